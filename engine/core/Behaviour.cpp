@@ -1,0 +1,34 @@
+#include "engine/core/Behaviour.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/World.h"
+
+namespace engine {
+
+Behaviour::~Behaviour() = default;
+
+void Behaviour::set_enabled(bool value) {
+  if (enabled_ == value) return;
+  enabled_ = value;
+  if (!awoken_ || !gameObject() || !gameObject()->activeInHierarchy() || destroyed()) return;
+  if (value && !enableDelivered_) {
+    enableDelivered_ = true;
+    World::Instance().QueueStart(this);
+    OnEnable();
+  } else if (!value && enableDelivered_) {
+    enableDelivered_ = false;
+    OnDisable();
+  }
+}
+
+bool Behaviour::isActiveAndEnabled() const {
+  return enabled_ && awoken_ && gameObject() && gameObject()->activeInHierarchy();
+}
+
+Coroutine Behaviour::StartCoroutine(Routine routine) { return World::Instance().scheduler().Start(this, std::move(routine)); }
+
+void Behaviour::StopCoroutine(const Coroutine& routine) { World::Instance().scheduler().Stop(routine); }
+
+void Behaviour::StopAllCoroutines() { World::Instance().scheduler().StopAll(this); }
+
+}  // namespace engine

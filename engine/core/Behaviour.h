@@ -1,0 +1,59 @@
+#pragma once
+// A component with an enabled flag, the lifecycle hooks the frame loop calls, and routines.
+//
+// Lifecycle: Awake when the component is on an active object (at AddComponent, or when the
+// object first becomes active), OnEnable after it, Start before the first Update, then per
+// frame FixedUpdate (0..n fixed steps), Update, LateUpdate, OnGUI. Deactivation calls
+// OnDisable and stops the component's routines; destruction calls OnDisable, then OnDestroy.
+#include <string_view>
+
+#include "engine/core/Component.h"
+#include "engine/core/Routine.h"
+
+namespace engine {
+
+class Behaviour : public Component {
+ public:
+  Behaviour() = default;
+  ~Behaviour() override;
+  const char* TypeName() const override { return "Behaviour"; }
+
+  bool enabled() const { return enabled_; }
+  void set_enabled(bool value);
+  // Enabled, awake and on an object that is active in the hierarchy.
+  bool isActiveAndEnabled() const;
+
+  // Routines run on this component and stop with it (destruction, deactivation of its object).
+  Coroutine StartCoroutine(Routine routine);
+  void StopCoroutine(const Coroutine& routine);
+  void StopAllCoroutines();
+
+  // Delivery of a text message to an operation by name; true when this component handles it.
+  virtual bool ReceiveMessage(std::string_view method, std::string_view argument) { return false; }
+
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void Start() {}
+  virtual void FixedUpdate() {}
+  virtual void Update() {}
+  virtual void LateUpdate() {}
+  virtual void OnGUI() {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+  virtual void OnApplicationFocus(bool focused) {}
+  virtual void OnApplicationPause(bool paused) {}
+
+  bool awoken() const { return awoken_; }
+  bool started() const { return started_; }
+
+ private:
+  friend class World;
+  friend class GameObject;
+  bool enabled_ = true;
+  bool awoken_ = false;
+  bool started_ = false;
+  bool enableDelivered_ = false;  // OnEnable called and OnDisable not yet
+  size_t worldIndex_ = static_cast<size_t>(-1);
+};
+
+}  // namespace engine

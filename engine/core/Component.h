@@ -1,0 +1,28 @@
+#pragma once
+// A part of a scene object. Components are owned by their GameObject and created through
+// GameObject::AddComponent; everything else holds them through Ref<T>.
+#include "engine/core/Object.h"
+
+namespace engine {
+
+class GameObject;
+class Transform;
+
+class Component : public Object {
+ public:
+  Component() = default;
+  ~Component() override;
+  const char* TypeName() const override { return "Component"; }
+
+  GameObject* gameObject() const { return gameObject_; }
+  Transform* transform() const;
+  const std::string& tag() const;
+  bool CompareTag(std::string_view tag) const;
+
+ private:
+  friend class GameObject;
+  friend class World;
+  GameObject* gameObject_ = nullptr;
+};
+
+}  // namespace engine

@@ -1,0 +1,103 @@
+#include "engine/core/Player.h"
+
+#include <chrono>
+#include <map>
+#include <thread>
+
+#include "engine/core/Application.h"
+#include "engine/core/MainThreadQueue.h"
+#include "engine/core/Time.h"
+#include "engine/core/World.h"
+
+namespace engine {
+namespace {
+struct Hook {
+  FramePhase phase;
+  std::function<void()> fn;
+};
+std::map<int, Hook>& hooks() {
+  static std::map<int, Hook> h;
+  return h;
+}
+int nextHook = 1;
+
+void RunHooks(FramePhase phase) {
+  std::vector<std::function<void()>> run;
+  for (auto& [id, h] : hooks())
+    if (h.phase == phase) run.push_back(h.fn);
+  for (auto& f : run) f();
+}
+}  // namespace
+
+void Player::Step(float dt) {
+  World& w = World::Instance();
+  Time::BeginFrame(dt);
+  MainThreadQueue::Drain();
+  RunHooks(FramePhase::Begin);
+  w.RunStarts();
+  for (int n = Time::TakeFixedSteps(); n > 0; --n) {
+    Time::AdvanceFixedStep();
+    w.RunFixedUpdate();
+    RunHooks(FramePhase::FixedStep);
+  }
+  w.RunUpdate();
+  w.scheduler().ResumeAfterUpdate();
+  w.RunLateUpdate();
+  RunHooks(FramePhase::Canvas);
+  RunHooks(FramePhase::Render);
+  w.RunOnGUI();
+  w.scheduler().ResumeEndOfFrame();
+  RunHooks(FramePhase::End);
+  w.ProcessDestroys();
+}
+
+int Player::StepFrames(int frames, float dt) {
+  int n = 0;
+  for (; n < frames && !Application::quitRequested(); ++n) Step(dt);
+  return n;
+}
+
+bool Player::StepUntil(const std::function<bool()>& pred, int maxFrames, float dt) {
+  for (int n = 0; n < maxFrames; ++n) {
+    if (pred()) return true;
+    if (Application::quitRequested()) return pred();
+    Step(dt);
+  }
+  return pred();
+}
+
+int Player::Run(int maxFrames, double maxSeconds) {
+  using clock = std::chrono::steady_clock;
+  Time::SetRealtimeMode(true);
+  auto start = clock::now();
+  auto last = start;
+  int frames = 0;
+  while (!Application::quitRequested()) {
+    if (maxFrames > 0 && frames >= maxFrames) break;
+    if (maxSeconds > 0 && std::chrono::duration<double>(clock::now() - start).count() >= maxSeconds) break;
+    auto now = clock::now();
+    float dt = frames == 0 ? 1.0f / 60.0f : std::chrono::duration<float>(now - last).count();
+    last = now;
+    Step(dt);
+    ++frames;
+    int rate = Application::targetFrameRate();
+    if (rate <= 0) rate = 60;
+    auto next = now + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / rate));
+    std::this_thread::sleep_until(next);
+  }
+  return frames;
+}
+
+int Player::AddHook(FramePhase phase, std::function<void()> hook) {
+  int id = nextHook++;
+  hooks().emplace(id, Hook{phase, std::move(hook)});
+  return id;
+}
+
+void Player::RemoveHook(int id) { hooks().erase(id); }
+void Player::ClearHooks() { hooks().clear(); }
+
+void Player::SetApplicationFocus(bool focused) { World::Instance().BroadcastFocus(focused); }
+void Player::SetApplicationPause(bool paused) { World::Instance().BroadcastPause(paused); }
+
+}  // namespace engine

@@ -1,0 +1,282 @@
+#include "engine/core/World.h"
+
+#include <algorithm>
+
+#include "engine/core/Behaviour.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/Time.h"
+#include "engine/core/Transform.h"
+
+namespace engine {
+
+World& World::Instance() {
+  static World w;
+  return w;
+}
+
+template <class F>
+void World::ForEachBehaviour(F&& f) {
+  // Behaviours added during the pass are not called until the next one.
+  const size_t n = behaviours_.size();
+  for (size_t i = 0; i < n; ++i) {
+    Behaviour* b = behaviours_[i];
+    if (b && b->started_ && !b->destroyed() && b->isActiveAndEnabled()) f(b);
+  }
+}
+
+void World::RunStarts() {
+  // Start may add components, which queue their own Start for this same pass.
+  for (size_t i = 0; i < pendingStart_.size(); ++i) {
+    Behaviour* b = pendingStart_[i].get();
+    if (!b || b->started_ || !b->isActiveAndEnabled()) continue;
+    b->started_ = true;
+    b->Start();
+  }
+  // Keep those not yet startable (disabled or inactive); they start once enabled.
+  std::vector<Ref<Behaviour>> keep;
+  for (auto& r : pendingStart_)
+    if (r && !r->started_) keep.push_back(r);
+  pendingStart_.swap(keep);
+}
+
+void World::RunFixedUpdate() { ForEachBehaviour([](Behaviour* b) { b->FixedUpdate(); }); }
+void World::RunUpdate() { ForEachBehaviour([](Behaviour* b) { b->Update(); }); }
+void World::RunLateUpdate() { ForEachBehaviour([](Behaviour* b) { b->LateUpdate(); }); }
+void World::RunOnGUI() { ForEachBehaviour([](Behaviour* b) { b->OnGUI(); }); }
+
+void World::BroadcastFocus(bool focused) {
+  const size_t n = behaviours_.size();
+  for (size_t i = 0; i < n; ++i)
+    if (Behaviour* b = behaviours_[i]; b && !b->destroyed() && b->isActiveAndEnabled()) b->OnApplicationFocus(focused);
+}
+
+void World::BroadcastPause(bool paused) {
+  const size_t n = behaviours_.size();
+  for (size_t i = 0; i < n; ++i)
+    if (Behaviour* b = behaviours_[i]; b && !b->destroyed() && b->isActiveAndEnabled()) b->OnApplicationPause(paused);
+}
+
+size_t World::behaviourCount() const {
+  size_t n = 0;
+  for (auto* b : behaviours_)
+    if (b) ++n;
+  return n;
+}
+
+void World::Adopt(std::unique_ptr<GameObject> go) {
+  const GameObject* key = go.get();
+  objects_.emplace(key, std::move(go));
+}
+
+void World::QueueStart(Behaviour* b) {
+  if (!b->started_) pendingStart_.emplace_back(b);
+}
+
+void World::Attached(Component* c) {
+  auto* b = dynamic_cast<Behaviour*>(c);
+  if (!b) return;
+  b->worldIndex_ = behaviours_.size();
+  behaviours_.push_back(b);
+  GameObject* go = c->gameObject();
+  if (go->activeInHierarchy()) {
+    b->awoken_ = true;
+    b->Awake();
+    if (!b->destroyed() && b->enabled_ && go->activeInHierarchy() && !b->enableDelivered_) {
+      b->enableDelivered_ = true;
+      QueueStart(b);
+      b->OnEnable();
+    }
+  }
+}
+
+void World::Activate(GameObject* root, bool nowActive) {
+  // Collect first: callbacks may change the hierarchy.
+  std::vector<Ref<Behaviour>> list;
+  std::function<void(GameObject*)> collect = [&](GameObject* g) {
+    for (auto& c : g->components_)
+      if (auto* b = dynamic_cast<Behaviour*>(c.get())) list.emplace_back(b);
+    for (Transform* t : g->transform()->children())
+      if (t->gameObject()->activeSelf()) collect(t->gameObject());
+  };
+  collect(root);
+  for (auto& r : list) {
+    Behaviour* b = r.get();
+    if (!b) continue;
+    if (nowActive) {
+      if (!b->gameObject()->activeInHierarchy()) continue;
+      if (!b->awoken_) {
+        b->awoken_ = true;
+        b->Awake();
+      }
+      if (b && !b->destroyed() && b->enabled_ && !b->enableDelivered_ && b->gameObject()->activeInHierarchy()) {
+        b->enableDelivered_ = true;
+        QueueStart(b);
+        b->OnEnable();
+      }
+    } else {
+      if (b->enableDelivered_) {
+        b->enableDelivered_ = false;
+        b->OnDisable();
+      }
+      if (!b->destroyed()) scheduler_.StopAll(b);
+    }
+  }
+}
+
+void World::RefreshActive(GameObject* go) {
+  bool parentActive = true;
+  if (Transform* p = go->transform()->parent()) parentActive = p->gameObject()->activeInHierarchy();
+  bool before = go->activeInHierarchy();
+  go->UpdateActiveInHierarchy(parentActive);
+  if (before != go->activeInHierarchy()) Activate(go, go->activeInHierarchy());
+}
+
+void World::SetSceneRecursive(GameObject* go, Scene* scene) {
+  go->scene_ = scene;
+  for (Transform* t : go->transform()->children()) SetSceneRecursive(t->gameObject(), scene);
+}
+
+void World::Destroy(Object* obj) {
+  if (!obj || obj->destroyed()) return;
+  if (dynamic_cast<Transform*>(obj)) {
+    Log::Error("Destroying the transform component is not allowed; destroy the game object instead.");
+    return;
+  }
+  pendingDestroy_.emplace_back(obj);
+}
+
+void World::DestroyImmediate(Object* obj) {
+  if (!obj || obj->destroyed()) return;
+  if (auto* go = dynamic_cast<GameObject*>(obj)) {
+    DestroyGameObjectNow(go);
+  } else if (auto* c = dynamic_cast<Component*>(obj)) {
+    if (dynamic_cast<Transform*>(c)) {
+      Log::Error("Destroying the transform component is not allowed; destroy the game object instead.");
+      return;
+    }
+    DestroyComponentNow(c);
+  }
+}
+
+void World::Unlist(Behaviour* b) {
+  if (b->worldIndex_ < behaviours_.size() && behaviours_[b->worldIndex_] == b) {
+    behaviours_[b->worldIndex_] = nullptr;
+    behavioursDirty_ = true;
+  }
+}
+
+void World::DestroyComponentNow(Component* c) {
+  GameObject* go = c->gameObject();
+  if (auto* b = dynamic_cast<Behaviour*>(c)) {
+    Ref<Behaviour> keep(b);
+    if (b->enableDelivered_) {
+      b->enableDelivered_ = false;
+      b->OnDisable();
+    }
+    if (!keep) return;  // destroyed by its own OnDisable
+    if (b->awoken_) b->OnDestroy();
+    if (!keep) return;
+    scheduler_.StopAll(b);
+    Unlist(b);
+  }
+  if (c->destroyed()) return;
+  // Detach and free.
+  auto& comps = go->components_;
+  auto it = std::find_if(comps.begin(), comps.end(), [&](auto& p) { return p.get() == c; });
+  if (it == comps.end()) return;
+  std::unique_ptr<Component> dead = std::move(*it);
+  comps.erase(it);
+  dead.reset();  // ~Object marks the handle dead
+}
+
+void World::DestroyGameObjectNow(GameObject* root) {
+  // Pre-order list of the subtree.
+  std::vector<Ref<GameObject>> all;
+  std::function<void(GameObject*)> collect = [&](GameObject* g) {
+    all.emplace_back(g);
+    for (Transform* t : g->transform()->children()) collect(t->gameObject());
+  };
+  collect(root);
+  std::vector<Ref<Behaviour>> behaviours;
+  for (auto& g : all)
+    for (auto& c : g->components_)
+      if (auto* b = dynamic_cast<Behaviour*>(c.get())) behaviours.emplace_back(b);
+  for (auto& r : behaviours)
+    if (Behaviour* b = r.get(); b && b->enableDelivered_) {
+      b->enableDelivered_ = false;
+      b->OnDisable();
+    }
+  for (auto& r : behaviours)
+    if (Behaviour* b = r.get(); b && b->awoken_) {
+      b->awoken_ = false;  // OnDestroy once
+      b->OnDestroy();
+    }
+  if (root->destroyed()) return;
+  for (auto& r : behaviours)
+    if (Behaviour* b = r.get()) {
+      scheduler_.StopAll(b);
+      Unlist(b);
+    }
+  // Detach the subtree, then free it children first.
+  Transform* t = root->transform();
+  if (t->parent()) {
+    t->parent()->RemoveChild(t);
+    t->parent_ = nullptr;
+  } else if (root->scene()) {
+    root->scene()->RemoveRoot(root);
+  }
+  for (auto it = all.rbegin(); it != all.rend(); ++it) {
+    GameObject* g = it->get();
+    if (!g) continue;
+    auto node = objects_.find(g);
+    if (node == objects_.end()) continue;
+    std::unique_ptr<GameObject> dead = std::move(node->second);
+    objects_.erase(node);
+    dead.reset();
+  }
+}
+
+void World::ProcessDestroys() {
+  while (!pendingDestroy_.empty()) {
+    auto list = std::move(pendingDestroy_);
+    pendingDestroy_.clear();
+    for (auto& r : list)
+      if (Object* o = r.get()) DestroyImmediate(o);
+  }
+  Compact();
+}
+
+void World::Compact() {
+  if (!behavioursDirty_) return;
+  behavioursDirty_ = false;
+  size_t w = 0;
+  for (size_t i = 0; i < behaviours_.size(); ++i) {
+    if (!behaviours_[i]) continue;
+    behaviours_[w] = behaviours_[i];
+    behaviours_[w]->worldIndex_ = w;
+    ++w;
+  }
+  behaviours_.resize(w);
+}
+
+void World::Reset() {
+  scheduler_.Clear();
+  SceneManager::Reset();
+  // Objects outside any scene (should be none) go too.
+  while (!objects_.empty()) {
+    GameObject* g = objects_.begin()->second.get();
+    GameObject* root = g->transform()->root()->gameObject();
+    DestroyGameObjectNow(root);
+  }
+  pendingDestroy_.clear();
+  pendingStart_.clear();
+  behaviours_.clear();
+  behavioursDirty_ = false;
+  scheduler_.Clear();
+  Time::Reset();
+}
+
+}  // namespace engine

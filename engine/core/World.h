@@ -1,0 +1,68 @@
+#pragma once
+// The engine's state: every live scene object, the behaviours the frame loop calls, the routine
+// scheduler and the destroy queue. Main thread only.
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/Routine.h"
+
+namespace engine {
+
+class Object;
+class GameObject;
+class Component;
+class Behaviour;
+class Scene;
+
+class World {
+ public:
+  static World& Instance();
+
+  RoutineScheduler& scheduler() { return scheduler_; }
+
+  // Frame passes, in the order the frame loop calls them.
+  void RunStarts();
+  void RunFixedUpdate();
+  void RunUpdate();
+  void RunLateUpdate();
+  void RunOnGUI();
+  void ProcessDestroys();
+  void BroadcastFocus(bool focused);
+  void BroadcastPause(bool paused);
+
+  void Destroy(Object* obj);
+  void DestroyImmediate(Object* obj);
+  size_t objectCount() const { return objects_.size(); }
+  size_t behaviourCount() const;
+
+  // Destroys every object (OnDisable, OnDestroy), stops every routine, resets time and scenes.
+  void Reset();
+
+  // Internals for GameObject and Transform.
+  void Adopt(std::unique_ptr<GameObject> go);
+  void Attached(Component* c);
+  void QueueStart(Behaviour* b);
+  void RefreshActive(GameObject* go);
+  void SetSceneRecursive(GameObject* go, Scene* scene);
+
+ private:
+  World() = default;
+  template <class F>
+  void ForEachBehaviour(F&& f);
+  void Activate(GameObject* go, bool nowActive);
+  void DestroyComponentNow(Component* c);
+  void DestroyGameObjectNow(GameObject* go);
+  void Unlist(Behaviour* b);
+  void Compact();
+
+  std::unordered_map<const GameObject*, std::unique_ptr<GameObject>> objects_;
+  std::vector<Behaviour*> behaviours_;
+  std::vector<Ref<Behaviour>> pendingStart_;
+  std::vector<Ref<Object>> pendingDestroy_;
+  RoutineScheduler scheduler_;
+  bool behavioursDirty_ = false;
+};
+
+}  // namespace engine
