@@ -8,6 +8,7 @@
 #include "engine/core/MainThreadQueue.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
+#include "engine/io/UrlFetcher.h"
 
 namespace engine {
 namespace {
@@ -33,6 +34,7 @@ void Player::Step(float dt) {
   World& w = World::Instance();
   Time::BeginFrame(dt);
   MainThreadQueue::Drain();
+  UrlFetcher::PollAll();
   RunHooks(FramePhase::Begin);
   w.RunStarts();
   for (int n = Time::TakeFixedSteps(); n > 0; --n) {

@@ -1,0 +1,112 @@
+#include "engine/io/HttpDownload.h"
+
+#include <curl/curl.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/io/CurlSession.h"
+
+namespace engine {
+namespace {
+
+struct State {
+  const HttpDownload::Request* request = nullptr;
+  CURL* easy = nullptr;
+  std::FILE* file = nullptr;
+  uint64_t written = 0;
+  uint64_t reported = UINT64_MAX;
+  long status = 0;
+  std::string writeError;
+  bool cancelled = false;
+
+  bool OpenFile() {
+    file = std::fopen(request->path.c_str(), "wb");
+    if (!file) {
+      writeError = "cannot write " + request->path.string() + ": " + std::strerror(errno);
+      return false;
+    }
+    return true;
+  }
+};
+
+size_t WriteBody(char* data, size_t size, size_t count, void* user) {
+  auto* s = static_cast<State*>(user);
+  const size_t n = size * count;
+  curl_easy_getinfo(s->easy, CURLINFO_RESPONSE_CODE, &s->status);
+  if (s->status >= 400) return n;  // an error page is not the file
+  if (!s->file && !s->OpenFile()) return 0;
+  if (std::fwrite(data, 1, n, s->file) != n) {
+    s->writeError = "cannot write " + s->request->path.string() + ": " + std::strerror(errno);
+    return 0;
+  }
+  s->written += n;
+  return n;
+}
+
+int Progress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t) {
+  auto* s = static_cast<State*>(user);
+  if (s->request->cancel && s->request->cancel->load()) {
+    s->cancelled = true;
+    return 1;
+  }
+  if (s->request->progress && s->status < 400 && static_cast<uint64_t>(dlnow) != s->reported) {
+    s->reported = static_cast<uint64_t>(dlnow);
+    s->request->progress(s->reported, dltotal > 0 ? static_cast<uint64_t>(dltotal) : 0);
+  }
+  return 0;
+}
+
+}  // namespace
+
+HttpDownload::Result HttpDownload::Run(const Request& request) {
+  Result result;
+  CurlSession::EnsureInit();
+  CURL* easy = curl_easy_init();
+  if (!easy) {
+    result.error = "cannot start a transfer for " + request.url;
+    return result;
+  }
+  State s;
+  s.request = &request;
+  s.easy = easy;
+  char errorBuffer[CURL_ERROR_SIZE];
+  CurlSession::Configure(easy, request.url, errorBuffer, request.connectTimeoutSeconds);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WriteBody);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &s);
+  curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Progress);
+  curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &s);
+  if (request.stallTimeoutSeconds > 0) {
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, request.stallTimeoutSeconds);
+  }
+
+  const CURLcode code = curl_easy_perform(easy);
+  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &result.httpStatus);
+  curl_easy_cleanup(easy);
+
+  if (!s.writeError.empty()) {
+    result.error = s.writeError;
+  } else if (s.cancelled) {
+    result.error = "download cancelled: " + request.url;
+  } else if (code != CURLE_OK) {
+    result.error = CurlSession::ErrorText(code, errorBuffer);
+    result.timedOut = code == CURLE_OPERATION_TIMEDOUT;
+  } else if (result.httpStatus >= 400) {
+    result.error = "HTTP error " + std::to_string(result.httpStatus) + " for " + request.url;
+  }
+
+  if (result.ok() && !s.file && !s.OpenFile()) result.error = s.writeError;  // empty body
+  if (s.file && std::fclose(s.file) != 0 && result.ok())
+    result.error = "cannot write " + request.path.string() + ": " + std::strerror(errno);
+  if (!result.ok() && s.file) {
+    std::error_code ec;
+    std::filesystem::remove(request.path, ec);
+  }
+  result.bytes = s.written;
+  return result;
+}
+
+}  // namespace engine

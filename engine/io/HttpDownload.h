@@ -1,0 +1,40 @@
+#pragma once
+// Blocking HTTP(S) download into a file, run on the caller's thread (the update worker).
+// The body is written to exactly the path given, created on the first byte of a successful
+// response (or at the end for an empty body); a response >= 400 writes nothing. On any failure
+// what was written is removed again. Writing to a temporary path and renaming it into place
+// is the caller's business.
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace engine {
+
+class HttpDownload {
+ public:
+  struct Request {
+    std::string url;
+    std::filesystem::path path;
+    long connectTimeoutSeconds = 15;
+    // Abort when no byte arrives for this long (0: never).
+    long stallTimeoutSeconds = 30;
+    // Called on the downloading thread as bytes arrive; total is 0 while unknown.
+    std::function<void(uint64_t received, uint64_t total)> progress;
+    // Set to true from any thread to abort.
+    const std::atomic<bool>* cancel = nullptr;
+  };
+
+  struct Result {
+    long httpStatus = 0;  // 0 when no response arrived
+    uint64_t bytes = 0;   // body bytes received (removed again when the download failed)
+    std::string error;    // empty on success
+    bool timedOut = false;  // connect or stall timeout
+    bool ok() const { return error.empty(); }
+  };
+
+  static Result Run(const Request& request);
+};
+
+}  // namespace engine
