@@ -1,0 +1,21 @@
+#include "framework/core/Base.h"
+
+#include "engine/core/TypeRegistry.h"
+#include "framework/core/Controller.h"
+
+HOSTWERK_COMPONENT_ABSTRACT(Base, Behaviour);
+
+void Base::RegisterMessage(IView* view, const std::vector<std::string>& messages) {
+  if (!view || messages.empty()) return;
+  facade()->controller()->RegisterViewCommand(view, messages);
+}
+
+void Base::RemoveMessage(IView* view, const std::vector<std::string>& messages) {
+  if (!view || messages.empty()) return;
+  facade()->controller()->RemoveViewCommand(view, messages);
+}
+
+AppFacade* Base::facade() {
+  if (!m_Facade) m_Facade = AppFacade::Instance();
+  return m_Facade;
+}

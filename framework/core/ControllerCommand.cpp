@@ -1,0 +1,3 @@
+#include "framework/core/ControllerCommand.h"
+
+void ControllerCommand::Execute(IMessage&) {}

@@ -1,0 +1,7 @@
+#pragma once
+// Marks a class as a manager.
+
+class IManager {
+ public:
+  virtual ~IManager() = default;
+};

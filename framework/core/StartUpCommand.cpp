@@ -1,0 +1,40 @@
+#include "framework/core/StartUpCommand.h"
+
+#include "engine/core/GameObject.h"
+#include "framework/core/AppFacade.h"
+#include "framework/core/ManagerName.h"
+#include "framework/core/NotiConst.h"
+#include "framework/core/SocketCommand.h"
+#include "framework/core/Util.h"
+#include "framework/provisioning/AppView.h"
+#include "framework/provisioning/GameManager.h"
+
+namespace {
+template <class T>
+void Add(AppFacade& facade, const char* name) {
+  facade.AddManager<T>(name);
+}
+}  // namespace
+
+const std::vector<StartUpCommand::ManagerStep>& StartUpCommand::ManagerSteps() {
+  // The script host, the resource manager, the bundle manager and the download worker (in
+  // update mode only: `when` is AppConst::UpdateMode) come before the game manager, in that
+  // order: the game manager's creation starts the provisioning chain, which needs them all.
+  static const std::vector<ManagerStep> steps = {
+      {ManagerName::Game, nullptr, &Add<GameManager>},
+  };
+  return steps;
+}
+
+void StartUpCommand::Execute(IMessage&) {
+  if (!Util::CheckEnvironment()) return;
+
+  // The loading view first, so it hears every message the managers send while they start.
+  if (engine::GameObject* gameMgr = engine::GameObject::Find("GameManager")) gameMgr->AddComponent<AppView>();
+
+  AppFacade& facade = *AppFacade::Instance();
+  facade.RegisterCommand<SocketCommand>(NotiConst::DISPATCH_MESSAGE);
+
+  for (auto& step : ManagerSteps())
+    if (!step.when || step.when()) step.add(facade, step.name);
+}

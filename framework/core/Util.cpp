@@ -1,0 +1,3 @@
+#include "framework/core/Util.h"
+
+bool Util::CheckEnvironment() { return true; }

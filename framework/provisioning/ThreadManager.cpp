@@ -1,0 +1,149 @@
+#include "framework/provisioning/ThreadManager.h"
+
+#include <any>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "engine/core/Log.h"
+#include "engine/core/TypeRegistry.h"
+#include "engine/crypto/Md5.h"
+#include "engine/io/HttpDownload.h"
+#include "framework/core/AppFacade.h"
+#include "framework/core/NotiConst.h"
+
+HOSTWERK_COMPONENT(ThreadManager, Manager);
+
+namespace fs = std::filesystem;
+
+namespace {
+std::string AnyText(const std::any& a) {
+  if (auto* s = std::any_cast<std::string>(&a)) return *s;
+  if (auto* c = std::any_cast<const char*>(&a)) return *c ? *c : "";
+  return {};
+}
+}  // namespace
+
+ThreadManager::ThreadManager() = default;
+
+ThreadManager::~ThreadManager() { StopThread(); }
+
+void ThreadManager::Start() {
+  if (!thread.joinable()) thread = std::thread([this] { Loop(); });
+}
+
+void ThreadManager::OnDestroy() { StopThread(); }
+
+void ThreadManager::StopThread() {
+  stopping_ = true;
+  if (thread.joinable()) thread.join();
+}
+
+size_t ThreadManager::PendingJobs() {
+  std::lock_guard lock(m_lockObject);
+  return events.size();
+}
+
+void ThreadManager::AddEvent(ThreadEvent ev, Callback f) {
+  std::lock_guard lock(m_lockObject);
+  func = std::move(f);
+  events.push_back(std::move(ev));
+}
+
+void ThreadManager::OnSyncEvent(const NotiData& data) {
+  Callback cb;
+  {
+    std::lock_guard lock(m_lockObject);
+    cb = func;
+  }
+  if (cb) cb(data);
+  AppFacade::Instance()->SendMessageCommand(data.evName, data.evParam);
+}
+
+void ThreadManager::Loop() {
+  while (!stopping_) {
+    ThreadEvent job;
+    bool have = false;
+    {
+      std::lock_guard lock(m_lockObject);
+      if (!events.empty()) {
+        job = std::move(events.front());
+        events.pop_front();
+        have = true;
+      }
+    }
+    // The job runs outside the lock: AddEvent never waits for a transfer.
+    if (have) {
+      try {
+        if (job.Key == NotiConst::UPDATE_EXTRACT) {
+          OnExtractFile(job);
+        } else if (job.Key == NotiConst::UPDATE_DOWNLOAD) {
+          OnDownloadFile(job);
+        }
+      } catch (const std::exception& e) {
+        engine::Log::Error(e.what());
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+void ThreadManager::OnExtractFile(const ThreadEvent& ev) {
+  engine::Log::Warning("Thread evParams: >>" + std::to_string(ev.evParams.size()));
+  OnSyncEvent(NotiData(NotiConst::UPDATE_DOWNLOAD, std::any()));
+}
+
+void ThreadManager::OnDownloadFile(const ThreadEvent& ev) {
+  if (ev.evParams.size() < 2) throw std::runtime_error("UpdateDownload job needs a URL and a local path");
+  const std::string url = AnyText(ev.evParams[0]);
+  const std::string path = AnyText(ev.evParams[1]);
+  const std::string digest = ev.evParams.size() > 2 ? AnyText(ev.evParams[2]) : std::string();
+  currDownFile = path;
+  sw = std::chrono::steady_clock::now();
+
+  const fs::path target(path);
+  const fs::path part(path + PART_SUFFIX);
+  std::error_code ec;
+  if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
+
+  engine::HttpDownload::Request req;
+  req.url = url;
+  req.path = part;
+  req.connectTimeoutSeconds = connectTimeoutSeconds_;
+  req.stallTimeoutSeconds = stallTimeoutSeconds_;
+  req.cancel = &stopping_;
+  req.progress = [this](uint64_t received, uint64_t) {
+    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - sw).count();
+    double speed = secs > 0 ? static_cast<double>(received) / 1024.0 / secs : 0.0;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f kb/s", speed);
+    OnSyncEvent(NotiData(NotiConst::UPDATE_PROGRESS, std::string(text)));
+  };
+  engine::HttpDownload::Result r = engine::HttpDownload::Run(req);
+
+  std::string failure;
+  if (!r.ok()) {
+    failure = r.error;
+  } else if (!digest.empty()) {
+    std::string got;
+    try {
+      got = engine::Md5::OfFile(part);
+    } catch (const std::exception& e) {
+      failure = e.what();
+    }
+    if (failure.empty() && got != digest) failure = "digest mismatch: expected " + digest + ", got " + got;
+  }
+  if (failure.empty()) {
+    fs::rename(part, target, ec);
+    if (ec) failure = "cannot replace " + path + ": " + ec.message();
+  }
+  if (!failure.empty()) {
+    fs::remove(part, ec);
+    engine::Log::Error("download of " + url + " failed: " + failure);
+    sw = {};
+    OnSyncEvent(NotiData(UPDATE_FAILED, path));
+    return;
+  }
+  sw = {};
+  OnSyncEvent(NotiData(NotiConst::UPDATE_DOWNLOAD, path));
+}

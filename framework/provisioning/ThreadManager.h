@@ -1,0 +1,65 @@
+#pragma once
+// The download worker of the update step: a thread that takes jobs from a queue and downloads
+// files, reporting progress and completion through the facade from its own thread.
+//
+// A download goes to a temporary file beside its target; only a finished transfer whose digest
+// matches the one asked for replaces the target, so a failed or stalled download never leaves
+// a damaged file where a good one was. Failures are reported as UPDATE_FAILED.
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "framework/core/Manager.h"
+#include "framework/core/NotiData.h"
+#include "framework/core/ThreadEvent.h"
+
+class ThreadManager : public Manager {
+ public:
+  // Completion callback name of a download that failed (the body is the local path).
+  static constexpr const char* UPDATE_FAILED = "UpdateFailed";
+  // Suffix of the temporary file a download is written to.
+  static constexpr const char* PART_SUFFIX = ".download";
+
+  using Callback = std::function<void(const NotiData&)>;
+
+  ThreadManager();
+  ~ThreadManager() override;
+  const char* TypeName() const override { return "ThreadManager"; }
+
+  // Jobs: Key "UpdateDownload" with [url, local path] or [url, local path, md5 digest text];
+  // Key "UpdateExtract" with any parameters.
+  void AddEvent(ThreadEvent ev, Callback func);
+
+  // Calls the callback slot, then sends the facade message evName with the body evParam.
+  void OnSyncEvent(const NotiData& data);
+
+  // Abort a transfer when no byte arrives for this long (seconds).
+  static void SetStallTimeout(long seconds) { stallTimeoutSeconds_ = seconds; }
+  static void SetConnectTimeout(long seconds) { connectTimeoutSeconds_ = seconds; }
+  // Jobs waiting in the queue (tests).
+  static size_t PendingJobs();
+
+  void Start() override;
+  void OnDestroy() override;
+
+ private:
+  void Loop();
+  void OnDownloadFile(const ThreadEvent& ev);
+  void OnExtractFile(const ThreadEvent& ev);
+  void StopThread();
+
+  std::thread thread;
+  Callback func;
+  std::chrono::steady_clock::time_point sw;
+  std::string currDownFile;
+  static inline std::mutex m_lockObject;
+  static inline std::deque<ThreadEvent> events;
+
+  std::atomic<bool> stopping_{false};
+  static inline std::atomic<long> stallTimeoutSeconds_{20};
+  static inline std::atomic<long> connectTimeoutSeconds_{10};
+};

@@ -1,0 +1,142 @@
+// Runs the built hostwerk-player and checks what it prints and how it exits.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/TempDir.h"
+
+extern char** environ;
+
+namespace {
+
+struct PlayerRun {
+  int status = -1;  // exit status, or -1 when the player did not exit normally
+  std::string out, err;
+  std::vector<std::string> lines;  // of standard output
+};
+
+PlayerRun Player(std::vector<std::string> args) {
+  TempDir io;
+  const std::string outFile = (io / "out").string(), errFile = (io / "err").string();
+  args.insert(args.begin(), HOSTWERK_BINARY_DIR "/apps/hostwerk-player");
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = 0;
+  PlayerRun r;
+  int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) {
+    ADD_FAILURE() << "cannot start " << argv[0];
+    return r;
+  }
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  r.out = io.Read("out");
+  r.err = io.Read("err");
+  std::istringstream in(r.out);
+  for (std::string line; std::getline(in, line);) r.lines.push_back(line);
+  return r;
+}
+
+bool HasLine(const PlayerRun& r, const std::string& line) {
+  for (auto& l : r.lines)
+    if (l == line) return true;
+  return false;
+}
+
+TEST(Player, RunsTheStartUpAndStopsAtTheEndOfItsBudget) {
+  TempDir data;
+  struct Case {
+    std::vector<std::string> args;
+    const char* lastFrames;
+  };
+  const Case cases[] = {
+      {{"--fast", "--frames", "10"}, "[info] hostwerk-player: stopped after 10 frames"},
+      {{"--fast", "--seconds", "1"}, "[info] hostwerk-player: stopped after 30 frames"},
+      {{"--fast", "--seconds", "1", "--frames", "4"}, "[info] hostwerk-player: stopped after 4 frames"},
+      {{"--frames", "3"}, "[info] hostwerk-player: stopped after 3 frames"},
+      {{"--platform", "iphone", "--fast", "--frames", "0"}, "[info] hostwerk-player: stopped after 0 frames"},
+  };
+  const std::regex format(R"(\[(info|warning|error)\] .*)");
+  for (auto& c : cases) {
+    auto args = c.args;
+    args.insert(args.end(), {"--data", data.path().string()});
+    PlayerRun r = Player(args);
+    std::string what = c.args.front() + " ...:\n" + r.out + r.err;
+    EXPECT_EQ(r.status, 0) << what;
+    for (auto& l : r.lines) EXPECT_TRUE(std::regex_match(l, format)) << "not a log line: " << l;
+    EXPECT_TRUE(HasLine(r, c.lastFrames)) << what;
+    if (std::string(c.lastFrames).find("after 0 frames") == std::string::npos) {
+      EXPECT_TRUE(HasLine(r, "[info] 正在准备游戏")) << what;
+      EXPECT_TRUE(HasLine(r, "[info] ~GameManager was destroyed")) << what;
+    }
+    EXPECT_EQ(r.out.find("[error]"), std::string::npos) << what;
+  }
+}
+
+TEST(Player, PlatformPackageAndBuildValuesReachTheConfiguration) {
+  TempDir data;
+  TempDir package;
+  PlayerRun r = Player({"--fast", "--frames", "1", "--data", data.path().string(), "--package", package.path().string(),
+                  "--platform", "linux", "--update", "--update-url", "http://127.0.0.1:9/patches"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(HasLine(r, "[info] hostwerk-player: platform LinuxPlayer, package " + package.path().string() + ", data " +
+                             data.path().string() + ", update mode on, update server http://127.0.0.1:9/patches/"))
+      << r.out;
+
+  PlayerRun defaults = Player({"--fast", "--frames", "1", "--data", data.path().string()});
+  EXPECT_NE(defaults.out.find("platform Android, package (none),"), std::string::npos) << defaults.out;
+  EXPECT_NE(defaults.out.find("update mode off, update server http://127.0.0.1:6688/"), std::string::npos)
+      << defaults.out;
+}
+
+TEST(Player, BadCommandLinesAndUnusablePlacesFail) {
+  TempDir scratch;
+  const std::string file = scratch.Write("plain-file", "x").string();
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* says;  // on standard error for a bad command line, in an error line otherwise
+  };
+  const Case cases[] = {
+      {{"--bogus"}, 2, "unknown option \"--bogus\""},
+      {{"--frames", "ten"}, 2, "--frames needs a whole number"},
+      {{"--frames", "-1"}, 2, "--frames needs a whole number"},
+      {{"--seconds", "soon"}, 2, "--seconds needs a number"},
+      {{"--platform", "dreamcast"}, 2, "unknown platform \"dreamcast\""},
+      {{"--package"}, 2, "--package needs a value"},
+      {{"--fast", "--frames", "1", "--data", file + "/data"}, 1, "cannot use the data folder"},
+      {{"--fast", "--frames", "1", "--data", scratch.path().string(), "--package", (scratch / "missing.apk").string()},
+       1, "no package at"},
+  };
+  for (auto& c : cases) {
+    PlayerRun r = Player(c.args);
+    EXPECT_EQ(r.status, c.status) << c.says << "\n" << r.out << r.err;
+    if (c.status == 2) {
+      EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find("usage: hostwerk-player"), std::string::npos) << r.err;
+      EXPECT_TRUE(r.out.empty()) << r.out;
+    } else {
+      EXPECT_NE(r.out.find(std::string("[error] hostwerk-player: ") + c.says), std::string::npos) << r.out;
+    }
+  }
+  PlayerRun help = Player({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.err.find("usage: hostwerk-player"), std::string::npos);
+}
+
+}  // namespace

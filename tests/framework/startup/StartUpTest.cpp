@@ -1,0 +1,312 @@
+#include <gtest/gtest.h>
+
+#include <any>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/core/Application.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Player.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/Screen.h"
+#include "engine/core/Transform.h"
+#include "engine/core/World.h"
+#include "framework/core/AppConst.h"
+#include "framework/core/AppFacade.h"
+#include "framework/core/ByteBuffer.h"
+#include "framework/core/Controller.h"
+#include "framework/core/IMessage.h"
+#include "framework/core/Main.h"
+#include "framework/core/Manager.h"
+#include "framework/core/NotiConst.h"
+#include "framework/core/SocketCommand.h"
+#include "framework/core/Util.h"
+#include "framework/provisioning/AppView.h"
+#include "framework/provisioning/GameManager.h"
+
+namespace {
+
+constexpr float kFrame = 1.0f / 30;
+
+void ResetAll() {
+  engine::World::Instance().Reset();
+  AppFacade::ResetForTests();
+  AppConst::ResetForTests();
+  engine::Application::ClearQuit();
+  engine::Application::set_targetFrameRate(-1);
+  engine::Screen::set_sleepTimeout(engine::SleepTimeout::SystemSetting);
+}
+
+class StartUpTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetAll(); }
+  void TearDown() override { ResetAll(); }
+  Controller& controller() { return *Controller::Instance(); }
+  // The first scene: the boot object carrying Main.
+  engine::GameObject* BootScene() {
+    auto* boot = engine::GameObject::Create("GameManager");
+    boot->AddComponent<Main>();
+    return boot;
+  }
+};
+
+// What the start-up looked like when the game manager announced the loading panel.
+struct LoadingStartWitness : IView {
+  void OnMessage(IMessage& m) override {
+    if (m.Name() != NotiConst::LOADING_START) return;
+    ++heard;
+    auto* boot = engine::GameObject::Find("GameManager");
+    appViewPresent = boot && boot->GetComponent<AppView>();
+    dispatchBound = AppFacade::Instance()->HasCommand(NotiConst::DISPATCH_MESSAGE);
+    body = std::any_cast<std::string>(m.Body());
+  }
+  int heard = 0;
+  bool appViewPresent = false;
+  bool dispatchBound = false;
+  std::string body;
+};
+
+std::vector<std::string> ComponentNames(engine::GameObject* go) {
+  std::vector<std::string> out;
+  for (auto& c : go->components()) out.push_back(c->TypeName());
+  return out;
+}
+
+TEST_F(StartUpTest, TheFirstFrameRunsTheStepsInOrder) {
+  auto* boot = BootScene();
+  LoadingStartWitness witness;
+  controller().RegisterViewCommand(&witness, {NotiConst::LOADING_START});
+  ASSERT_TRUE(Util::CheckEnvironment());
+
+  engine::Player::Step(kFrame);
+
+  EXPECT_EQ(ComponentNames(boot), (std::vector<std::string>{"Transform", "Main", "AppView", "GameManager"}))
+      << "the loading view comes before every manager";
+  EXPECT_EQ(witness.heard, 1);
+  EXPECT_TRUE(witness.appViewPresent) << "the loading view exists when the game manager starts";
+  EXPECT_TRUE(witness.dispatchBound) << "DispatchMessage is bound before the managers";
+  EXPECT_EQ(witness.body, "正在准备游戏");
+
+  auto* appView = boot->GetComponent<AppView>();
+  ASSERT_NE(appView, nullptr);
+  EXPECT_TRUE(appView->panel) << "the loading view heard LoadingStart";
+
+  AppFacade* facade = AppFacade::Instance();
+  EXPECT_FALSE(facade->HasCommand(NotiConst::START_UP));
+  EXPECT_TRUE(facade->HasCommand(NotiConst::DISPATCH_MESSAGE));
+  auto* gm = facade->GetManager<GameManager>(ManagerName::Game);
+  ASSERT_NE(gm, nullptr);
+  EXPECT_EQ(gm, boot->GetComponent<GameManager>());
+  EXPECT_TRUE(gm->downloadFiles.empty());
+}
+
+TEST_F(StartUpTest, TheGameManagersCreation) {
+  auto* boot = BootScene();
+  engine::Player::Step(kFrame);
+  auto* gm = boot->GetComponent<GameManager>();
+  ASSERT_NE(gm, nullptr);
+
+  EXPECT_EQ(boot->scene(), engine::SceneManager::DontDestroyOnLoadScene()) << "the boot object survives scene loads";
+  EXPECT_EQ(controller().ViewCommands(gm), (std::vector<std::string>{NotiConst::REBOOT_GAME}));
+  EXPECT_EQ(engine::Screen::sleepTimeout(), engine::SleepTimeout::NeverSleep);
+  EXPECT_EQ(engine::Application::targetFrameRate(), AppConst::GameFrameRate);
+
+  engine::SceneManager::BeginSceneLoad("Next", engine::LoadSceneMode::Single);
+  EXPECT_EQ(engine::GameObject::Find("GameManager"), boot);
+
+  engine::LogCapture log;
+  engine::DestroyImmediate(gm);
+  EXPECT_EQ(log.Count(engine::LogLevel::Info, "~GameManager was destroyed"), 1u);
+  EXPECT_FALSE(controller().HasView(gm));
+}
+
+TEST_F(StartUpTest, ASecondStartUpChangesNothing) {
+  auto* boot = BootScene();
+  engine::Player::Step(kFrame);
+  LoadingStartWitness witness;
+  controller().RegisterViewCommand(&witness, {NotiConst::LOADING_START});
+  const auto before = ComponentNames(boot);
+
+  AppFacade::Instance()->StartUp();
+  engine::Player::Step(kFrame);
+
+  EXPECT_EQ(ComponentNames(boot), before);
+  EXPECT_EQ(witness.heard, 0);
+  EXPECT_EQ(AppFacade::Instance()->GetManager<GameManager>(ManagerName::Game), boot->GetComponent<GameManager>());
+}
+
+TEST_F(StartUpTest, WithoutTheBootObjectTheStartUpFailsAtTheFirstManager) {
+  engine::GameObject::Create("Elsewhere");
+  try {
+    AppFacade::Instance()->StartUp();
+    FAIL() << "expected the start-up to fail";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("GameManager"), std::string::npos) << e.what();
+  }
+  EXPECT_TRUE(AppFacade::Instance()->HasCommand(NotiConst::START_UP)) << "a failed start-up keeps its binding";
+  EXPECT_TRUE(AppFacade::Instance()->HasCommand(NotiConst::DISPATCH_MESSAGE));
+  EXPECT_EQ(AppFacade::Instance()->GetManager<GameManager>(ManagerName::Game), nullptr);
+}
+
+TEST_F(StartUpTest, MainMayLiveOnAnotherObjectOfTheFirstScene) {
+  auto* boot = engine::GameObject::Create("GameManager");
+  engine::GameObject::Create("Bootstrap")->AddComponent<Main>();
+  engine::Player::Step(kFrame);
+  EXPECT_NE(boot->GetComponent<GameManager>(), nullptr);
+}
+
+TEST_F(StartUpTest, ManagersNobodyRegistersReadAsEmpty) {
+  BootScene();
+  engine::Player::Step(kFrame);
+  auto* user = engine::GameObject::Create("user")->AddComponent<View>();
+  EXPECT_EQ(user->SoundManager(), nullptr);
+  EXPECT_EQ(user->TimerManager(), nullptr);
+  for (const char* name : {ManagerName::Timer, ManagerName::Sound, ManagerName::Panel, ManagerName::Network})
+    EXPECT_EQ(AppFacade::Instance()->GetManager<Manager>(name), nullptr) << name;
+  EXPECT_EQ(AppFacade::Instance()->GetManager<Manager>(ManagerName::Thread), nullptr) << "update mode is off";
+}
+
+TEST_F(StartUpTest, DispatchMessageReachesTheScriptCall) {
+  BootScene();
+  engine::Player::Step(kFrame);
+  AppFacade* facade = AppFacade::Instance();
+
+  struct Call {
+    int32_t id;
+    std::shared_ptr<ByteBuffer> buffer;
+  };
+  std::vector<Call> calls;
+
+  engine::LogCapture log;
+  facade->SendMessageCommand(NotiConst::DISPATCH_MESSAGE);  // no body: nothing at all
+  EXPECT_TRUE(log.Lines().empty());
+
+  auto buffer = std::make_shared<ByteBuffer>(std::vector<uint8_t>{1, 2, 3});
+  SocketCommand::Payload payload{104, buffer};
+  facade->SendMessageCommand(NotiConst::DISPATCH_MESSAGE, payload);
+  facade->SendMessageCommand(NotiConst::DISPATCH_MESSAGE, payload);
+  EXPECT_EQ(log.Count(engine::LogLevel::Warning, "Network.OnSocket"), 1u) << "no script host: warned once";
+
+  SocketCommand::SetScriptCall([&](int32_t id, const std::shared_ptr<ByteBuffer>& b) { calls.push_back({id, b}); });
+  facade->SendMessageCommand(NotiConst::DISPATCH_MESSAGE);
+  facade->SendMessageCommand(NotiConst::DISPATCH_MESSAGE, payload);
+  facade->SendMessageCommand(NotiConst::DISPATCH_MESSAGE, SocketCommand::Payload{-1, nullptr});
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].id, 104);
+  EXPECT_EQ(calls[0].buffer, buffer) << "the same buffer object, not a copy";
+  EXPECT_EQ(calls[1].id, -1);
+  EXPECT_EQ(calls[1].buffer, nullptr);
+
+  try {
+    facade->SendMessageCommand(NotiConst::DISPATCH_MESSAGE, std::string("not a pair"));
+    FAIL() << "a body of the wrong kind is an error for the sender";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_NE(std::string(e.what()).find("DispatchMessage"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(calls.size(), 2u);
+}
+
+// The loading view on its own, as the start-up adds it.
+class AppViewTest : public StartUpTest {
+ protected:
+  void SetUp() override {
+    StartUpTest::SetUp();
+    view = engine::GameObject::Create("GameManager")->AddComponent<AppView>();
+  }
+  void Send(const char* name, std::any body = {}) { AppFacade::Instance()->SendMessageCommand(name, std::move(body)); }
+  static size_t Panels() {
+    size_t n = 0;
+    for (auto* scene : engine::SceneManager::loadedScenes())
+      for (auto* root : scene->roots()) {
+        if (root->name() == "PanelLoading") ++n;
+        for (auto* child : root->GetComponentsInChildren<engine::Transform>(true))
+          if (child != root->transform() && child->gameObject()->name() == "PanelLoading") ++n;
+      }
+    return n;
+  }
+  AppView* view = nullptr;
+};
+
+TEST_F(AppViewTest, ItRegistersOnceForItsSevenNames) {
+  const std::vector<std::string> names = {"LoadingStart",   "LoadingProgress", "LoadingEnd",    "UpdateExtract",
+                                          "UpdateProgress", "UpdateMessage",   "UpdateDownload"};
+  EXPECT_EQ(AppView::MessageList(), names);
+  EXPECT_EQ(controller().ViewCommands(view), names);
+  view->Awake();  // created again: still one entry per name
+  EXPECT_EQ(controller().ViewCommands(view), names);
+}
+
+TEST_F(AppViewTest, ThePanelIsShownOnceAndTakenDown) {
+  Send("LoadingEnd");  // hidden already: nothing
+  EXPECT_EQ(Panels(), 0u);
+  Send("LoadingStart", std::string("正在准备游戏"));
+  Send("LoadingStart", std::string("again"));
+  EXPECT_EQ(Panels(), 1u);
+  ASSERT_TRUE(view->panel);
+  EXPECT_EQ(view->panel->name(), "PanelLoading");
+
+  Send("LoadingEnd");
+  EXPECT_FALSE(view->panel);
+  engine::Player::Step(kFrame);
+  EXPECT_EQ(Panels(), 0u);
+
+  Send("LoadingStart");
+  EXPECT_EQ(Panels(), 1u) << "a new start shows a fresh panel";
+}
+
+TEST_F(AppViewTest, ThePanelGoesUnderTheCanvas) {
+  auto* canvas = engine::GameObject::Create("UI Root");
+  canvas->set_tag("Canvas");
+  Send("LoadingStart");
+  ASSERT_TRUE(view->panel);
+  EXPECT_EQ(view->panel->transform()->parent(), canvas->transform());
+}
+
+TEST_F(AppViewTest, StatusTexts) {
+  struct Case {
+    const char* name;
+    std::any body;
+    std::string status;
+  };
+  const Case cases[] = {
+      {"LoadingProgress", NotiConst::MsgProgress{"正在解压:(48%)", 0.48f}, "正在解压:(48%)"},
+      {"LoadingProgress", std::string("plain text"), "plain text"},
+      {"UpdateMessage", std::string("检查更新"), "检查更新"},
+      {"UpdateExtract", std::string("ignored"), "检查更新"},
+      {"UpdateDownload", std::string("/data/game/x.orbis3d"), "检查更新"},
+      {"SomethingElse", std::string("ignored"), "检查更新"},
+  };
+  engine::LogCapture log;
+  for (auto& c : cases) {
+    Send(c.name, c.body);
+    EXPECT_EQ(view->status(), c.status) << c.name;
+  }
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Info, "正在解压:(48%)")) << "status texts reach the log";
+  EXPECT_FALSE(view->panel) << "no message here shows the panel";
+}
+
+TEST_F(AppViewTest, ProgressFromTheWorkerThreadIsAppliedOnTheMainThread) {
+  std::thread worker([] { AppFacade::Instance()->SendMessageCommand("UpdateProgress", std::string("12.50 kb/s")); });
+  worker.join();
+  EXPECT_FALSE(view->progressValue()) << "not touched on the sending thread";
+  engine::Player::Step(kFrame);
+  ASSERT_TRUE(view->progressValue());
+  EXPECT_FLOAT_EQ(*view->progressValue(), 12.5f);
+
+  std::thread junk([] { AppFacade::Instance()->SendMessageCommand("UpdateProgress", std::string("fast")); });
+  junk.join();
+  engine::Player::Step(kFrame);
+  EXPECT_FLOAT_EQ(*view->progressValue(), 12.5f) << "a text without a number changes nothing";
+
+  std::thread late([] { AppFacade::Instance()->SendMessageCommand("UpdateProgress", std::string("1 kb/s")); });
+  late.join();
+  engine::DestroyImmediate(view->gameObject());
+  engine::Player::Step(kFrame);  // the view is gone: the handed-over value goes nowhere
+}
+
+}  // namespace
