@@ -1,0 +1,193 @@
+// Receive throughput of the game-server connection: 64-byte frames streamed by a loopback
+// server, taken through SocketClient -> NetworkManager's queue -> the main-thread pump, against
+// a plain asio client that reads and frames the same byte stream itself, in the same run.
+// Also counts heap allocations per message (global operator new is replaced below).
+#include <algorithm>
+#include <asio.hpp>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <thread>
+#include <vector>
+
+#include "engine/core/Log.h"
+#include "framework/core/NetworkManager.h"
+#include "framework/core/Protocal.h"
+
+namespace {
+std::atomic<uint64_t> gAllocations{0};
+
+void* CountedAlloc(std::size_t n) {
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void* CountedAlignedAlloc(std::size_t n, std::align_val_t a) {
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  const auto align = static_cast<std::size_t>(a);
+  if (void* p = std::aligned_alloc(align, (std::max<std::size_t>(n, 1) + align - 1) / align * align)) return p;
+  throw std::bad_alloc();
+}
+}  // namespace
+
+void* operator new(std::size_t n) { return CountedAlloc(n); }
+void* operator new[](std::size_t n) { return CountedAlloc(n); }
+void* operator new(std::size_t n, std::align_val_t a) { return CountedAlignedAlloc(n, a); }
+void* operator new[](std::size_t n, std::align_val_t a) { return CountedAlignedAlloc(n, a); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+
+namespace {
+using asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+
+constexpr size_t kFrame = 64;  // 2 length bytes, 2 id bytes, 60 body bytes
+constexpr size_t kMessages = 2'000'000;
+constexpr int kRounds = 5;
+
+std::vector<uint8_t> MakeStream() {
+  std::vector<uint8_t> s(kFrame * kMessages);
+  for (size_t i = 0; i < kMessages; ++i) {
+    uint8_t* f = s.data() + i * kFrame;
+    f[0] = kFrame - 2;
+    f[1] = 0;
+    f[2] = static_cast<uint8_t>(i & 0xFF);
+    f[3] = static_cast<uint8_t>((i >> 8) & 0xFF);
+    for (size_t k = 4; k < kFrame; ++k) f[k] = static_cast<uint8_t>(i + k);
+  }
+  return s;
+}
+
+// Accepts one connection per round, writes the whole stream, closes its side and waits for
+// the client to close.
+class StreamServer {
+ public:
+  explicit StreamServer(const std::vector<uint8_t>& stream, int connections)
+      : stream_(stream), acceptor_(io_, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)) {
+    thread_ = std::thread([this, connections] {
+      for (int c = 0; c < connections; ++c) {
+        tcp::socket s(io_);
+        acceptor_.accept(s);
+        s.set_option(tcp::no_delay(true));
+        asio::error_code ec;
+        for (size_t off = 0; off < stream_.size() && !ec; off += 65536)
+          asio::write(s, asio::buffer(stream_.data() + off, std::min<size_t>(65536, stream_.size() - off)), ec);
+        s.shutdown(tcp::socket::shutdown_send, ec);
+        uint8_t sink[256];
+        while (!ec) s.read_some(asio::buffer(sink), ec);
+      }
+    });
+  }
+  ~StreamServer() { thread_.join(); }
+  uint16_t port() const { return acceptor_.local_endpoint().port(); }
+
+ private:
+  const std::vector<uint8_t>& stream_;
+  asio::io_context io_;
+  tcp::acceptor acceptor_;
+  std::thread thread_;
+};
+
+struct Result {
+  double seconds;
+  uint64_t allocations;
+  uint64_t idSum;
+};
+
+Result RunOurs(uint16_t port) {
+  NetworkManager net;
+  size_t received = 0;
+  uint64_t idSum = 0;
+  bool connected = false;
+  // The scripts' Network.OnSocket(id, buffer) is called from here once the binding is wired.
+  const NetworkManager::Dispatch dispatch = [&](int32_t id, ByteBufferPtr buffer) {
+    if (!connected && id == Protocal::Connect) {
+      connected = true;
+      return;
+    }
+    if (received == kMessages) return;  // the server's close, after the last message
+    idSum += static_cast<uint64_t>(id);
+    ++received;
+  };
+  const uint64_t a0 = gAllocations.load();
+  const auto t0 = Clock::now();
+  net.socket.ConnectServer("127.0.0.1", port);
+  while (received < kMessages) {
+    if (NetworkManager::PumpEvents(dispatch) == 0) std::this_thread::yield();
+  }
+  const auto t1 = Clock::now();
+  const uint64_t a1 = gAllocations.load();
+  net.socket.Close();
+  NetworkManager::PumpEvents([](int32_t, ByteBufferPtr) {});  // nothing of this round is left
+  return {std::chrono::duration<double>(t1 - t0).count(), a1 - a0, idSum};
+}
+
+Result RunRaw(uint16_t port) {
+  asio::io_context io;
+  const uint64_t a0 = gAllocations.load();
+  const auto t0 = Clock::now();
+  tcp::socket s(io);
+  s.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+  s.set_option(tcp::no_delay(true));
+  std::vector<uint8_t> pending;
+  uint8_t buf[8192];
+  size_t received = 0;
+  uint64_t idSum = 0;
+  while (received < kMessages) {
+    const size_t n = s.read_some(asio::buffer(buf));
+    pending.insert(pending.end(), buf, buf + n);
+    size_t pos = 0;
+    while (pending.size() - pos > 2) {
+      const size_t len = pending[pos] | (pending[pos + 1] << 8);
+      if (pending.size() - pos - 2 < len) break;
+      idSum += static_cast<uint64_t>(pending[pos + 2] | (pending[pos + 3] << 8));
+      ++received;
+      pos += 2 + len;
+    }
+    pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(pos));
+  }
+  const auto t1 = Clock::now();
+  const uint64_t a1 = gAllocations.load();
+  return {std::chrono::duration<double>(t1 - t0).count(), a1 - a0, idSum};
+}
+}  // namespace
+
+int main() {
+  engine::LogCapture quiet;  // the closes log at error level; not part of the measure
+  const std::vector<uint8_t> stream = MakeStream();
+  uint64_t expectSum = 0;
+  for (size_t i = 0; i < kMessages; ++i) expectSum += i & 0xFFFF;
+
+  StreamServer server(stream, 2 * kRounds);
+  double oursBest = 1e30, rawBest = 1e30;
+  uint64_t oursAllocs = 0, rawAllocs = 0;
+  for (int r = 0; r < kRounds; ++r) {
+    const Result ours = RunOurs(server.port());
+    const Result raw = RunRaw(server.port());
+    if (ours.idSum != expectSum || raw.idSum != expectSum) {
+      std::fprintf(stderr, "socket: wrong messages (ours %llu, raw %llu, expected %llu)\n",
+                   static_cast<unsigned long long>(ours.idSum), static_cast<unsigned long long>(raw.idSum),
+                   static_cast<unsigned long long>(expectSum));
+      std::_Exit(1);  // the server thread still waits for its next client
+    }
+    std::printf("socket: round %d: ours %.0f msg/s, raw %.0f msg/s\n", r + 1, kMessages / ours.seconds,
+                kMessages / raw.seconds);
+    oursBest = std::min(oursBest, ours.seconds);
+    rawBest = std::min(rawBest, raw.seconds);
+    oursAllocs = ours.allocations;
+    rawAllocs = raw.allocations;
+  }
+  const double ours = kMessages / oursBest, raw = kMessages / rawBest;
+  std::printf("socket: ours %.0f msg/s, raw %.0f msg/s, ratio %.2f (target >= 0.5)\n", ours, raw, ours / raw);
+  std::printf("socket: heap allocations per message: ours %.2f, raw %.4f\n",
+              static_cast<double>(oursAllocs) / kMessages, static_cast<double>(rawAllocs) / kMessages);
+  return 0;
+}
