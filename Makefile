@@ -31,3 +31,9 @@ bench: deps
 
 clean:
 	rm -rf build
+
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz -j $(JOBS)
+	./scripts/run-fuzz.sh build/fuzz $(FUZZ_SECONDS)

@@ -1,9 +1,12 @@
 #include "engine/core/Behaviour.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/core/SavedFields.h"
 #include "engine/core/World.h"
 
 namespace engine {
+
+HOSTWERK_COMPONENT_ABSTRACT(Behaviour, Component, Field<Behaviour>("enabled", &Behaviour::enabled, &Behaviour::set_enabled));
 
 Behaviour::~Behaviour() = default;
 

@@ -12,6 +12,9 @@
 
 namespace engine {
 
+class Collider;
+class Collision;
+
 class Behaviour : public Component {
  public:
   Behaviour() = default;
@@ -42,6 +45,10 @@ class Behaviour : public Component {
   virtual void OnDestroy() {}
   virtual void OnApplicationFocus(bool focused) {}
   virtual void OnApplicationPause(bool paused) {}
+  // Physics events of the colliders on this object, raised after a fixed step (engine/physics).
+  virtual void OnTriggerEnter(Collider& other) {}
+  virtual void OnTriggerExit(Collider& other) {}
+  virtual void OnCollisionEnter(const Collision& collision) {}
 
   bool awoken() const { return awoken_; }
   bool started() const { return started_; }

@@ -4,13 +4,16 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
+#include "engine/core/SavedFields.h"
 #include "engine/core/SceneManager.h"
-#include "engine/core/TypeRegistry.h"
 #include "engine/core/World.h"
 
 namespace engine {
 
-HOSTWERK_COMPONENT_ABSTRACT(Transform, Component);
+HOSTWERK_COMPONENT_ABSTRACT(Transform, Component,
+                            Field<Transform>("localPosition", &Transform::localPosition, &Transform::set_localPosition),
+                            Field<Transform>("localRotation", &Transform::localRotation, &Transform::set_localRotation),
+                            Field<Transform>("localScale", &Transform::localScale, &Transform::set_localScale));
 
 Transform::~Transform() = default;
 

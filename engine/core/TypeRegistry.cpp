@@ -32,6 +32,20 @@ bool TypeRegistry::IsA(std::string_view name, std::string_view base) {
   return false;
 }
 
+std::vector<const FieldInfo*> TypeRegistry::Fields(std::string_view name) {
+  std::vector<const TypeInfo*> chain;
+  for (int guard = 0; guard < 64 && !name.empty(); ++guard) {
+    const TypeInfo* info = Find(name);
+    if (!info) break;
+    chain.push_back(info);
+    name = info->base;
+  }
+  std::vector<const FieldInfo*> out;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+    for (const FieldInfo& f : (*it)->fields) out.push_back(&f);
+  return out;
+}
+
 std::vector<std::string> TypeRegistry::Names() {
   std::vector<std::string> out;
   for (auto& [n, i] : types()) out.push_back(n);

@@ -129,6 +129,7 @@ void World::Activate(GameObject* root, bool nowActive) {
 void World::RefreshActive(GameObject* go) {
   bool parentActive = true;
   if (Transform* p = go->transform()->parent()) parentActive = p->gameObject()->activeInHierarchy();
+  else if (go->scene() && go->scene()->holdsAssets()) parentActive = false;
   bool before = go->activeInHierarchy();
   go->UpdateActiveInHierarchy(parentActive);
   if (before != go->activeInHierarchy()) Activate(go, go->activeInHierarchy());

@@ -5,6 +5,8 @@
 #endif
 #include "framework/core/SocketClient.h"
 
+#include "framework/core/SocketFramer.h"
+
 #include <sys/socket.h>
 #include <sys/time.h>
 
@@ -229,25 +231,19 @@ struct SocketClient::Impl {
       size = memStream.size();
     }
     const size_t first = batch.size();
-    size_t pos = 0;
+    auto scan = SocketFramer::Frames(data, size, [&](const uint8_t* payload, size_t len) {
+      batch.push_back({SocketFramer::IdOf(payload), nullptr, payload, static_cast<uint32_t>(len), nullptr});
+    });
+    const size_t pos = scan.consumed;
     std::exception_ptr broken;
-    // Two unread bytes wait for more, even when they announce an empty payload.
-    while (size - pos > 2) {
+    if (scan.broken) {
+      // No room for an id: the stream is broken. Reading the id says so, as for any short read.
       const size_t len = static_cast<size_t>(data[pos]) | (static_cast<size_t>(data[pos + 1]) << 8);
-      if (size - pos - 2 < len) break;
-      const uint8_t* payload = data + pos + 2;
-      if (len < 2) {
-        // No room for an id: the stream is broken. Reading the id says so, as for any short read.
-        try {
-          ByteBuffer(payload, len).ReadShort();
-        } catch (...) {
-          broken = std::current_exception();
-        }
-        break;
+      try {
+        ByteBuffer(data + pos + 2, len).ReadShort();
+      } catch (...) {
+        broken = std::current_exception();
       }
-      batch.push_back({static_cast<int32_t>(payload[0] | (payload[1] << 8)), nullptr, payload,
-                       static_cast<uint32_t>(len), nullptr});
-      pos += 2 + len;
     }
     if (batch.size() > first) {
       if (buffered) {

@@ -1,0 +1,18 @@
+#pragma once
+// hostwerk-pack subcommands that build an application package:
+//   data CONTENT OUT                  OUT/data.zembrio and OUT/fileInfoMD5.zembrioinfo
+//   files DIR [--sign KEYFILE]        DIR/files.txt ("path|md5" lines), and DIR/files.txt.sig
+//   app --content DIR --base-id B --patch-id P --out PACKAGE [--with-bundles]
+//   keygen PRIVATE.pem PUBLIC.pem     an Ed25519 key pair for signing update lists
+// Each returns the process exit status; errors are printed to standard error.
+#include <string>
+#include <vector>
+
+namespace pack {
+
+int RunData(const std::vector<std::string>& args);
+int RunFiles(const std::vector<std::string>& args);
+int RunApp(const std::vector<std::string>& args);
+int RunKeygen(const std::vector<std::string>& args);
+
+}  // namespace pack

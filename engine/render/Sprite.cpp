@@ -1,0 +1,8 @@
+#include "engine/render/Sprite.h"
+
+namespace engine {
+
+Sprite::Sprite(std::string name, Texture2D* texture, const Rect& rect, const Vector2& pivot, float pixelsPerUnit)
+    : Object(std::move(name)), texture_(texture), rect_(rect), pivot_(pivot), pixelsPerUnit_(pixelsPerUnit) {}
+
+}  // namespace engine
