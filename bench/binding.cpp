@@ -1,0 +1,293 @@
+// Cost of the script binding against hand-written Lua C API code doing the same work, measured
+// in the same run. Each line: "name: ours X ns, limit Y ns, ratio Z (target <= T)".
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include <lua.hpp>
+
+#include "engine/core/Object.h"
+#include "engine/math/Vector3.h"
+#include "script/ClassBuilder.h"
+#include "script/LuaState.h"
+
+namespace benchbind {
+
+struct BenchUtil {
+  static int Int(double x) { return static_cast<int>(std::nearbyint(x)); }
+  static engine::Vector3 Make(float x, float y, float z) { return {x, y, z}; }
+};
+
+class BenchTransform : public engine::Object {
+ public:
+  BenchTransform() : engine::Object("bench") {}
+  const char* TypeName() const override { return "BenchTransform"; }
+  engine::Vector3 localPosition() const { return position_; }
+  void set_localPosition(const engine::Vector3& v) { position_ = v; }
+
+ private:
+  engine::Vector3 position_{1, 2, 3};
+};
+
+}  // namespace benchbind
+
+using benchbind::BenchTransform;
+using benchbind::BenchUtil;
+
+HOSTWERK_BIND_AS(benchbind::BenchUtil, "BenchUtil") {
+  cls.method<&BenchUtil::Int>("Int").method("IntByUpvalue", &BenchUtil::Int).method("Make", &BenchUtil::Make);
+}
+
+HOSTWERK_BIND_AS(benchbind::BenchTransform, "BenchTransform") {
+  cls.property("localPosition", &BenchTransform::localPosition, &BenchTransform::set_localPosition);
+}
+
+namespace {
+
+// --- the hand-written counterparts ---------------------------------------------------------------
+
+int RawInt(lua_State* L) {
+  double x = luaL_checknumber(L, 1);
+  lua_pushnumber(L, static_cast<int>(std::nearbyint(x)));
+  return 1;
+}
+
+struct RawBox {
+  BenchTransform* t;
+};
+int rawVectorMeta = LUA_NOREF;
+
+void RawPushVector3(lua_State* L, const engine::Vector3& v) {
+  lua_createtable(L, 0, 3);
+  lua_pushnumber(L, v.x);
+  lua_setfield(L, -2, "x");
+  lua_pushnumber(L, v.y);
+  lua_setfield(L, -2, "y");
+  lua_pushnumber(L, v.z);
+  lua_setfield(L, -2, "z");
+  lua_rawgeti(L, LUA_REGISTRYINDEX, rawVectorMeta);
+  lua_setmetatable(L, -2);
+}
+
+int RawIndex(lua_State* L) {
+  auto* b = static_cast<RawBox*>(luaL_checkudata(L, 1, "RawTransform"));
+  const char* k = luaL_checkstring(L, 2);
+  if (std::strcmp(k, "localPosition") == 0) {
+    RawPushVector3(L, b->t->localPosition());
+    return 1;
+  }
+  lua_pushnil(L);
+  return 1;
+}
+
+int RawNewIndex(lua_State* L) {
+  auto* b = static_cast<RawBox*>(luaL_checkudata(L, 1, "RawTransform"));
+  const char* k = luaL_checkstring(L, 2);
+  if (std::strcmp(k, "localPosition") != 0) return luaL_error(L, "no member %s", k);
+  luaL_checktype(L, 3, LUA_TTABLE);
+  engine::Vector3 v;
+  lua_getfield(L, 3, "x");
+  lua_getfield(L, 3, "y");
+  lua_getfield(L, 3, "z");
+  v.x = static_cast<float>(lua_tonumber(L, -3));
+  v.y = static_cast<float>(lua_tonumber(L, -2));
+  v.z = static_cast<float>(lua_tonumber(L, -1));
+  lua_pop(L, 3);
+  b->t->set_localPosition(v);
+  return 0;
+}
+
+void MakeRawTransform(lua_State* L, BenchTransform* t) {
+  auto* b = static_cast<RawBox*>(lua_newuserdata(L, sizeof(RawBox)));
+  b->t = t;
+  if (luaL_newmetatable(L, "RawTransform")) {
+    lua_pushcfunction(L, &RawIndex);
+    lua_setfield(L, -2, "__index");
+    lua_pushcfunction(L, &RawNewIndex);
+    lua_setfield(L, -2, "__newindex");
+  }
+  lua_setmetatable(L, -2);
+}
+
+// A full userdata vector, to compare with the table form the binding uses for value types.
+struct UdVec {
+  float x, y, z;
+};
+int UdIndex(lua_State* L) {
+  auto* v = static_cast<UdVec*>(luaL_checkudata(L, 1, "UdVec"));
+  const char* k = luaL_checkstring(L, 2);
+  lua_pushnumber(L, k[0] == 'x' ? v->x : k[0] == 'y' ? v->y : v->z);
+  return 1;
+}
+void PushUdVec(lua_State* L, float x, float y, float z) {
+  auto* v = static_cast<UdVec*>(lua_newuserdata(L, sizeof(UdVec)));
+  *v = {x, y, z};
+  luaL_getmetatable(L, "UdVec");
+  lua_setmetatable(L, -2);
+}
+int UdAdd(lua_State* L) {
+  auto* a = static_cast<UdVec*>(luaL_checkudata(L, 1, "UdVec"));
+  auto* b = static_cast<UdVec*>(luaL_checkudata(L, 2, "UdVec"));
+  PushUdVec(L, a->x + b->x, a->y + b->y, a->z + b->z);
+  return 1;
+}
+int UdNew(lua_State* L) {
+  PushUdVec(L, static_cast<float>(luaL_optnumber(L, 1, 0)), static_cast<float>(luaL_optnumber(L, 2, 0)),
+            static_cast<float>(luaL_optnumber(L, 3, 0)));
+  return 1;
+}
+void OpenUdVec(lua_State* L) {
+  luaL_newmetatable(L, "UdVec");
+  lua_pushcfunction(L, &UdIndex);
+  lua_setfield(L, -2, "__index");
+  lua_pushcfunction(L, &UdAdd);
+  lua_setfield(L, -2, "__add");
+  lua_pop(L, 1);
+  lua_pushcfunction(L, &UdNew);
+  lua_setglobal(L, "UdVecNew");
+}
+
+// --- timing --------------------------------------------------------------------------------------
+
+double NsPerOp(const std::function<void(long)>& run, long n) {
+  auto t0 = std::chrono::steady_clock::now();
+  run(n);
+  auto t1 = std::chrono::steady_clock::now();
+  return std::chrono::duration<double, std::nano>(t1 - t0).count() / static_cast<double>(n);
+}
+
+// Best of several interleaved rounds, after a warm-up: the least disturbed measurement of each.
+void Compare(const char* name, const std::function<void(long)>& ours,
+             const std::function<void(long)>& limit, long n, double target) {
+  ours(n / 10);
+  limit(n / 10);
+  double bestOurs = 1e30, bestLimit = 1e30;
+  for (int round = 0; round < 7; ++round) {
+    bestOurs = std::min(bestOurs, NsPerOp(ours, n));
+    bestLimit = std::min(bestLimit, NsPerOp(limit, n));
+  }
+  double ratio = bestOurs / bestLimit;
+  if (target > 0)
+    std::printf("%s: ours %.2f ns, limit %.2f ns, ratio %.2f (target <= %.2f)%s\n", name, bestOurs,
+                bestLimit, ratio, target, ratio <= target ? "" : "  ** over target **");
+  else
+    std::printf("%s: ours %.2f ns, limit %.2f ns, ratio %.2f (for information)\n", name, bestOurs,
+                bestLimit, ratio);
+}
+
+// A Lua loop `function(n) ... end` compiled once; running it calls it with the count.
+std::function<void(long)> LuaLoop(lua_State* L, const char* body) {
+  std::string code = std::string("return function(n) ") + body + " end";
+  if (luaL_loadstring(L, code.c_str()) != 0 || lua_pcall(L, 0, 1, 0) != 0) {
+    std::fprintf(stderr, "bench chunk failed: %s\n", lua_tostring(L, -1));
+    std::exit(1);
+  }
+  int ref = luaL_ref(L, LUA_REGISTRYINDEX);
+  return [L, ref](long n) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+    lua_pushnumber(L, static_cast<lua_Number>(n));
+    if (lua_pcall(L, 1, 0, 0) != 0) {
+      std::fprintf(stderr, "bench loop failed: %s\n", lua_tostring(L, -1));
+      std::exit(1);
+    }
+  };
+}
+
+}  // namespace
+
+int main() {
+  script::LuaState vm;
+  lua_State* L = vm.L();
+
+  // Native to script: the per-frame "Update" of a script table, called with the table.
+  vm.DoString("behaviour = { n = 0 } function behaviour.Update(self) self.n = self.n + 1 end");
+  script::TableRef table = vm.GetTable("behaviour");
+  script::FunctionRef update = table.GetFunction("Update");
+  lua_getglobal(L, "behaviour");
+  lua_getfield(L, -1, "Update");
+  int rawFn = luaL_ref(L, LUA_REGISTRYINDEX);
+  int rawTable = luaL_ref(L, LUA_REGISTRYINDEX);
+  Compare(
+      "native to script: table:Update(table)",
+      [&](long n) {
+        for (long i = 0; i < n; ++i) update.Invoke(table);
+      },
+      [&](long n) {
+        for (long i = 0; i < n; ++i) {
+          lua_rawgeti(L, LUA_REGISTRYINDEX, rawFn);
+          lua_rawgeti(L, LUA_REGISTRYINDEX, rawTable);
+          if (lua_pcall(L, 1, 0, 0) != 0) std::exit(1);
+        }
+      },
+      2000000, 1.15);
+
+  // Script to native: a static call.
+  lua_newtable(L);
+  lua_pushcfunction(L, &RawInt);
+  lua_setfield(L, -2, "Int");
+  lua_setglobal(L, "RawUtil");
+  Compare("script to native: static call Util.Int(x)",
+          LuaLoop(L, "local s = 0 for i = 1, n do s = s + BenchUtil.Int(i * 0.5) end return s"),
+          LuaLoop(L, "local s = 0 for i = 1, n do s = s + RawUtil.Int(i * 0.5) end return s"), 5000000,
+          1.5);
+
+  Compare("script to native: static call, callable in an upvalue",
+          LuaLoop(L, "local s = 0 for i = 1, n do s = s + BenchUtil.IntByUpvalue(i * 0.5) end return s"),
+          LuaLoop(L, "local s = 0 for i = 1, n do s = s + RawUtil.Int(i * 0.5) end return s"), 5000000,
+          1.5);
+
+  // Script to native: a Vector3 property of an engine object, read and written.
+  BenchTransform transform;
+  vm.SetGlobal("transform", &transform);
+  script::detail::PushClassMetatable(L, script::ClassOf<engine::Vector3>());
+  rawVectorMeta = luaL_ref(L, LUA_REGISTRYINDEX);
+  MakeRawTransform(L, &transform);
+  lua_setglobal(L, "rawTransform");
+  Compare("script to native: property read transform.localPosition",
+          LuaLoop(L, "local t = transform for i = 1, n do local p = t.localPosition end"),
+          LuaLoop(L, "local t = rawTransform for i = 1, n do local p = t.localPosition end"), 3000000,
+          1.5);
+  Compare("script to native: property write transform.localPosition = v",
+          LuaLoop(L, "local t, v = transform, Vector3.New(1, 2, 3) for i = 1, n do t.localPosition = v end"),
+          LuaLoop(L, "local t, v = rawTransform, Vector3.New(1, 2, 3) for i = 1, n do t.localPosition = v end"),
+          3000000, 1.5);
+
+  // Pushing an engine object the machine already knows.
+  script::Push(L, &transform);
+  int rawObject = luaL_ref(L, LUA_REGISTRYINDEX);
+  Compare(
+      "push of a known engine object",
+      [&](long n) {
+        for (long i = 0; i < n; ++i) {
+          script::Push(L, &transform);
+          lua_pop(L, 1);
+        }
+      },
+      [&](long n) {
+        for (long i = 0; i < n; ++i) {
+          lua_rawgeti(L, LUA_REGISTRYINDEX, rawObject);
+          lua_pop(L, 1);
+        }
+      },
+      20000000, 2.0);
+
+  // Why value types are tables: scripts read their fields and do their arithmetic at table
+  // speed, against a full userdata with native metamethods.
+  OpenUdVec(L);
+  Compare("value type fields: table (ours) vs userdata",
+          LuaLoop(L, "local v, s = Vector3.New(1, 2, 3), 0 for i = 1, n do s = s + v.x + v.y + v.z end return s"),
+          LuaLoop(L, "local v, s = UdVecNew(1, 2, 3), 0 for i = 1, n do s = s + v.x + v.y + v.z end return s"),
+          3000000, 0);
+  Compare("value type addition: table (ours) vs userdata",
+          LuaLoop(L, "local a, b = Vector3.New(1, 2, 3), Vector3.New(1, 1, 1) for i = 1, n do a = a + b end return a.x"),
+          LuaLoop(L, "local a, b = UdVecNew(1, 2, 3), UdVecNew(1, 1, 1) for i = 1, n do a = a + b end return a.x"),
+          3000000, 0);
+  Compare("value type made by native code: table (ours) vs userdata",
+          LuaLoop(L, "for i = 1, n do local p = BenchUtil.Make(1, 2, 3) end"),
+          LuaLoop(L, "for i = 1, n do local p = UdVecNew(1, 2, 3) end"), 3000000, 0);
+  return 0;
+}
