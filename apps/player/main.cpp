@@ -1,6 +1,8 @@
 // hostwerk-player: boots a game package. It builds the first scene (the boot object
 // "GameManager" carrying Main), steps frames until a budget runs out or the scripts quit, and
-// writes every log line to standard output as "[level] TEXT".
+// writes every log line to standard output as "[level] TEXT". While the loading panel is up it
+// shows the panel's status text and progress: one live line on a terminal, otherwise a
+// "[loading] TEXT N%" line whenever they change, and "[loading] done" when it goes.
 //
 // Exit status: the scripts' quit code when they quit; 0 at the end of the budget; 1 when the
 // boot fails (the package or the data folder is unusable, an exception leaves a frame, or an
@@ -14,7 +16,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <mutex>
 #include <system_error>
+
+#include <unistd.h>
 
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
@@ -23,6 +28,8 @@
 #include "engine/core/World.h"
 #include "framework/core/AppConst.h"
 #include "framework/core/Main.h"
+#include "framework/provisioning/AppView.h"
+#include "framework/provisioning/UpdateSecurity.h"
 
 namespace fs = std::filesystem;
 
@@ -43,7 +50,9 @@ constexpr const char* kUsage =
     "  --seconds S        stop after S seconds (with --fast: S seconds of 1/30 s frames)\n"
     "  --fast             deterministic frames of 1/30 s, without pacing\n"
     "  --update           turn the update download step on\n"
-    "  --update-url URL   base URL of the update server\n";
+    "  --update-url URL   base URL of the update server\n"
+    "  --update-key FILE  the publisher's Ed25519 public key (PEM): update lists must carry\n"
+    "                     its signature (files.txt.sig) or are refused\n";
 
 struct Options {
   std::optional<std::string> package;
@@ -54,6 +63,7 @@ struct Options {
   bool fast = false;
   bool update = false;
   std::optional<std::string> updateUrl;
+  std::optional<std::string> updateKey;
 };
 
 struct UsageError {
@@ -123,6 +133,8 @@ Options ParseArgs(int argc, char** argv) {
     } else if (arg == "--update-url") {
       o.updateUrl = value();
       if (o.updateUrl->empty()) throw UsageError{"--update-url needs a URL"};
+    } else if (arg == "--update-key") {
+      o.updateKey = value();
     } else if (arg == "--help" || arg == "-h") {
       throw UsageError{};
     } else {
@@ -134,10 +146,86 @@ Options ParseArgs(int argc, char** argv) {
 
 std::atomic<int> errorsLogged{0};
 
+// The loading panel's status and progress on standard output. Log lines may come from any
+// thread, so everything written goes through one lock.
+class LoadingDisplay {
+ public:
+  LoadingDisplay() : live_(::isatty(STDOUT_FILENO) == 1) {}
+
+  void LogLine(engine::LogLevel level, std::string_view text) {
+    std::lock_guard lock(mutex_);
+    if (live_ && drawn_) std::fputs("\r\033[K", stdout);
+    std::fprintf(stdout, "[%s] %.*s\n", engine::LogLevelName(level), static_cast<int>(text.size()), text.data());
+    if (live_ && drawn_) Draw();
+    std::fflush(stdout);
+  }
+
+  // Once per frame, on the main thread.
+  void Frame() {
+    AppView* view = nullptr;
+    if (engine::GameObject* boot = engine::GameObject::Find("GameManager")) view = boot->GetComponent<AppView>();
+    const bool shown = view && view->panel;
+    std::lock_guard lock(mutex_);
+    if (!shown) {
+      if (shown_) {
+        if (live_ && drawn_) std::fputs("\n", stdout);
+        std::fputs("[loading] done\n", stdout);
+        std::fflush(stdout);
+      }
+      shown_ = drawn_ = false;
+      status_.clear();
+      percent_ = -1;
+      return;
+    }
+    const bool first = !shown_;
+    shown_ = true;
+    const std::string status = view->text ? view->text->text() : std::string();
+    const int percent = view->progress ? static_cast<int>(view->progress->normalizedValue() * 100.0f) : -1;
+    const bool changed = first || status != status_ || percent != percent_;
+    const bool redraw = live_ && (changed || view->speed() != speed_);
+    status_ = status;
+    percent_ = percent;
+    speed_ = view->speed();
+    if (redraw) {
+      std::fputs("\r\033[K", stdout);
+      Draw();
+      drawn_ = true;
+    } else if (!live_ && changed) {
+      std::string line = "[loading]";
+      if (!status_.empty()) line += " " + status_;
+      if (percent_ >= 0) line += " " + std::to_string(percent_) + "%";
+      std::fprintf(stdout, "%s\n", line.c_str());
+    }
+    std::fflush(stdout);
+  }
+
+ private:
+  void Draw() {
+    std::string bar;
+    if (percent_ >= 0) {
+      const int filled = percent_ / 5;
+      bar = " [" + std::string(static_cast<size_t>(filled), '#') + std::string(static_cast<size_t>(20 - filled), '.') + "] " +
+            std::to_string(percent_) + "%";
+    }
+    std::fprintf(stdout, "[loading]%s%s%s%s%s", status_.empty() ? "" : " ", status_.c_str(), bar.c_str(),
+                 speed_.empty() ? "" : "  ", speed_.c_str());
+  }
+
+  std::mutex mutex_;
+  const bool live_;
+  bool shown_ = false, drawn_ = false;
+  std::string status_, speed_;
+  int percent_ = -1;
+};
+
+LoadingDisplay& display() {
+  static LoadingDisplay d;
+  return d;
+}
+
 void PrintLine(engine::LogLevel level, std::string_view text) {
   if (level == engine::LogLevel::Error) ++errorsLogged;
-  std::fprintf(stdout, "[%s] %.*s\n", engine::LogLevelName(level), static_cast<int>(text.size()), text.data());
-  std::fflush(stdout);
+  display().LogLine(level, text);
 }
 
 // Sets up the engine's platform and paths; false (after logging why) when they are unusable.
@@ -170,6 +258,14 @@ bool PreparePlatform(const Options& o) {
   // Build-time values, before anything reads the configuration.
   if (o.update) AppConst::SetBuildUpdateMode(true);
   if (o.updateUrl) AppConst::SetBuildWebUrl(*o.updateUrl);
+  if (o.updateKey) {
+    try {
+      UpdateSecurity::SetPublicKeyFile(*o.updateKey);
+    } catch (const std::exception& e) {
+      engine::Log::Error(std::string("hostwerk-player: ") + e.what());
+      return false;
+    }
+  }
   return true;
 }
 
@@ -179,6 +275,7 @@ int RunFrames(const Options& o) {
 
   // The start-up runs in the first frame; an error logged there means the boot failed.
   int framesEnded = 0;
+  int loading = Player::AddHook(engine::FramePhase::End, [] { display().Frame(); });
   int bootCheck = Player::AddHook(engine::FramePhase::End, [&] {
     if (++framesEnded == 1 && errorsLogged > 0 && !Application::quitRequested()) {
       engine::Log::Error("hostwerk-player: the start-up failed");
@@ -204,6 +301,7 @@ int RunFrames(const Options& o) {
     frames = Player::Run(o.frames ? static_cast<int>(*o.frames) : 0, o.seconds ? *o.seconds : 0);
   }
   Player::RemoveHook(bootCheck);
+  Player::RemoveHook(loading);
   return frames;
 }
 
@@ -224,7 +322,8 @@ int main(int argc, char** argv) {
   engine::Log::Info("hostwerk-player: platform " + engine::Application::platformName() + ", package " +
                     (options.package ? engine::Application::dataPath() : std::string("(none)")) + ", data " +
                     engine::Application::persistentDataPath() +
-                    ", update mode " + (AppConst::UpdateMode() ? "on" : "off") + ", update server " + AppConst::WebUrl());
+                    ", update mode " + (AppConst::UpdateMode() ? "on" : "off") + ", update server " + AppConst::WebUrl() +
+                    (UpdateSecurity::IsSet() ? ", update lists must be signed" : ""));
 
   int status = 0;
   try {

@@ -1,24 +1,64 @@
 #!/usr/bin/env bash
-# Runs the player on the demo game: usage examples/demo/run.sh BUILD_DIR
-# The demo has no package yet, so this boots the player without one, in deterministic frames,
-# on a fresh data folder that is removed afterwards. Exits with the player's status.
+# The demo game, end to end: usage examples/demo/run.sh BUILD_DIR
+#
+# Builds the game's package with the tools (the script bundle, the asset bundles with their
+# manifest, the game's data files, then an Android package), and boots it with the player in Android mode from a fresh
+# data folder: extraction with its progress, patch selection, the manifest load, Main.main, a
+# "LoadingEnd", a reboot asked for by the scripts, Main.main again, and a quit. Exits 0 when all
+# of that happened, 1 otherwise.
 set -uo pipefail
 
 if [ $# -ne 1 ]; then
   echo "usage: $0 BUILD_DIR" >&2
   exit 2
 fi
-player="$1/apps/hostwerk-player"
-if [ ! -x "$player" ]; then
-  echo "$0: no player at $player (build the hostwerk-player target first)" >&2
-  exit 2
-fi
+build="$1"
+player="$build/apps/hostwerk-player"
+pack="$build/apps/hostwerk-pack"
+for tool in "$player" "$pack"; do
+  if [ ! -x "$tool" ]; then
+    echo "$0: no $(basename "$tool") in $build/apps (build the hostwerk-player and hostwerk-pack targets first)" >&2
+    exit 2
+  fi
+done
+demo="$(cd "$(dirname "$0")" && pwd)"
 
-data="$(mktemp -d "${TMPDIR:-/tmp}/hostwerk-demo.XXXXXX")"
-trap 'rm -rf "$data"' EXIT
+work="$(mktemp -d "${TMPDIR:-/tmp}/hostwerk-demo.XXXXXX")"
+trap 'rm -rf "$work"' EXIT
 
-echo "== hostwerk-player --fast --frames 60 --data $data"
-"$player" --fast --frames 60 --data "$data"
-status=$?
+echo "== building the demo package"
+"$pack" lua "$demo/lua" "$work/content" || exit 1
+"$pack" bundles "$demo/bundles" "$work/content" || exit 1
+cp -R "$demo/data/." "$work/content/" || exit 1
+"$pack" app --content "$work/content" --base-id 1 --patch-id 1 --out "$work/demo.apk" || exit 1
+
+echo "== hostwerk-player --package demo.apk --platform android (fresh data folder)"
+"$player" --package "$work/demo.apk" --platform android --data "$work/data" --fast --frames 3000 | tee "$work/out.txt"
+status=${PIPESTATUS[0]}
 echo "== player exited with status $status"
-exit $status
+
+missing=0
+expect() {
+  if ! grep -qF -- "$1" "$work/out.txt"; then
+    echo "demo: expected to see: $1" >&2
+    missing=1
+  fi
+}
+expect "------> extract start <------"
+expect "正在解压:("
+expect "patchRoot:"
+expect "set AssetBundleManifestObject"
+expect "demo: Main.main"
+expect "[loading] done"
+expect "------> OnReboot <------"
+expect "demo: hello from Game.lua (after the reboot)"
+expect "demo: quitting"
+if [ "$(grep -cF "demo: Main.main" "$work/out.txt")" -ne 2 ]; then
+  echo "demo: expected Main.main twice (before and after the reboot)" >&2
+  missing=1
+fi
+if [ "$status" -ne 0 ] || [ "$missing" -ne 0 ]; then
+  echo "== the demo did not run through" >&2
+  exit 1
+fi
+echo "== the demo booted, rebooted and quit"

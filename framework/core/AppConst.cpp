@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/Application.h"
+#include "script/ClassBuilder.h"
 
 #ifndef HOSTWERK_UPDATE_MODE
 #define HOSTWERK_UPDATE_MODE 0
@@ -204,4 +205,62 @@ void AppConst::ResetForTests() {
   build = Build{};
   std::lock_guard slock(settableMutex);
   settable = Settable{};
+}
+
+// Everything but kSimulateAssetBundles and m_SimulateAssetBundleInEditor is readable; only the
+// settable members are writable, and a write to any other raises a script error naming it.
+HOSTWERK_BIND(AppConst) {
+  cls.constant("SDKMode", AppConst::SDKMode)
+      .constant("TimerInterval", AppConst::TimerInterval)
+      .constant("GameFrameRate", AppConst::GameFrameRate)
+      .constant("AppName", AppConst::AppName)
+      .constant("AppPath", AppConst::AppPath)
+      .constant("AppResName", AppConst::AppResName)
+      .constant("FrameWorkPath", AppConst::FrameWorkPath)
+      .constant("AppPrefix", AppConst::AppPrefix)
+      .constant("ExtName", AppConst::ExtName)
+      .constant("LuaExtName", AppConst::LuaExtName)
+      .constant("LuaBundleName", AppConst::LuaBundleName)
+      .constant("AssetDir", AppConst::AssetDir)
+      .constant("PublishAssetDir", AppConst::PublishAssetDir)
+      .constant("FinalSingleFileExt", AppConst::FinalSingleFileExt)
+      .constant("FinalSingleFile", AppConst::FinalSingleFile)
+      .constant("FinalSingleFileInfoExt", AppConst::FinalSingleFileInfoExt)
+      .constant("FinalSingleFileInfo", AppConst::FinalSingleFileInfo)
+      .constant("FinalSingleFileInfoMD5", AppConst::FinalSingleFileInfoMD5)
+      .constant("BuildsName", AppConst::BuildsName)
+      .constant("Builds", AppConst::Builds)
+      .property("WebUrl", &AppConst::WebUrl)
+      .property("UpdateMode", &AppConst::UpdateMode)
+      .property("LuaByteMode", &AppConst::LuaByteMode)
+      .property("LuaBundleMode", &AppConst::LuaBundleMode)
+      .property("assetExtract", &AppConst::assetExtract)
+      .property("LuaTempDir", &AppConst::LuaTempDir)
+      .property("FrameworkRoot", &AppConst::FrameworkRoot)
+      .property("AppRoot", &AppConst::AppRoot)
+      .property("StreamingAssetsPath", &AppConst::StreamingAssetsPath)
+      .property("PublishAssetsPath", &AppConst::PublishAssetsPath)
+      .property("EditorBuildsName", &AppConst::EditorBuildsName)
+      .property("EditorBuilds", &AppConst::EditorBuilds)
+      .property("EditorBuildResourcePath", &AppConst::EditorBuildResourcePath)
+      .property("ResourceNameSplit", &AppConst::ResourceNameSplit)
+      .property("AssetName", &AppConst::AssetName)
+      .property("PublishPathRoot", &AppConst::PublishPathRoot)
+      .property("PublishResourcePath", &AppConst::PublishResourcePath)
+      .property("ReleaseResourcePath", &AppConst::ReleaseResourcePath)
+      .property("PatchFileName", &AppConst::PatchFileName)
+      .property("PatchTempPath", &AppConst::PatchTempPath)
+      .property("DataPath", &AppConst::DataPath)
+      .property("PatchDataPath", &AppConst::PatchDataPath)
+      .method("AppContentPath", &AppConst::AppContentPath)
+      .property("UseMD5", &AppConst::UseMD5, &AppConst::set_UseMD5)
+      .property("GameKey", &AppConst::GameKey, &AppConst::set_GameKey)
+      .property("UserId", &AppConst::UserId, &AppConst::set_UserId)
+      .property("SocketPort", &AppConst::SocketPort, &AppConst::set_SocketPort)
+      .property("SocketAddress", &AppConst::SocketAddress, &AppConst::set_SocketAddress)
+      .property("patchRoot", &AppConst::patchRoot, &AppConst::set_patchRoot)
+      .property("ReleasePathRoot", &AppConst::ReleasePathRoot, &AppConst::set_ReleasePathRoot)
+      .property("PatchRecordFile", &AppConst::PatchRecordFile, &AppConst::set_PatchRecordFile)
+      .property("SimulateAssetBundleInEditor", &AppConst::SimulateAssetBundleInEditor,
+                &AppConst::set_SimulateAssetBundleInEditor);
 }

@@ -2,6 +2,7 @@
 
 #include "engine/core/TypeRegistry.h"
 #include "framework/core/Controller.h"
+#include "script/ClassBuilder.h"
 
 HOSTWERK_COMPONENT_ABSTRACT(Base, Behaviour);
 
@@ -19,3 +20,5 @@ AppFacade* Base::facade() {
   if (!m_Facade) m_Facade = AppFacade::Instance();
   return m_Facade;
 }
+
+HOSTWERK_BIND(Base) { cls.base<engine::Behaviour>(); }

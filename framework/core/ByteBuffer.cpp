@@ -3,6 +3,9 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <optional>
+
+#include "script/ClassBuilder.h"
 
 namespace {
 std::string EndMessage(const char* what, size_t need, size_t at, size_t left) {
@@ -162,4 +165,34 @@ void ByteBuffer::Close() {
   mode_ = Mode::Closed;
   std::vector<uint8_t>().swap(stream_);
   pos_ = 0;
+}
+
+// Scripts hold buffers through shared_ptr: one buffer may be kept by a script and by the
+// socket client at once.
+HOSTWERK_BIND(ByteBuffer) {
+  cls.method("New",
+             [](std::optional<std::vector<uint8_t>> data) {
+               return data ? std::make_shared<ByteBuffer>(std::move(*data)) : std::make_shared<ByteBuffer>();
+             })
+      .method("WriteByte", &ByteBuffer::WriteByte)
+      .method("WriteShort", &ByteBuffer::WriteShort)
+      .method("WriteInt", &ByteBuffer::WriteInt)
+      .method("WriteLong", &ByteBuffer::WriteLong)
+      .method("WriteFloat", &ByteBuffer::WriteFloat)
+      .method("WriteDouble", &ByteBuffer::WriteDouble)
+      .method("WriteString", &ByteBuffer::WriteString)
+      .method("WriteBytes", &ByteBuffer::WriteBytes)
+      .method("WriteBuffer", &ByteBuffer::WriteBuffer)
+      .method("ReadByte", &ByteBuffer::ReadByte)
+      .method("ReadShort", &ByteBuffer::ReadShort)
+      .method("ReadInt", &ByteBuffer::ReadInt)
+      .method("ReadLong", &ByteBuffer::ReadLong)
+      .method("ReadFloat", &ByteBuffer::ReadFloat)
+      .method("ReadDouble", &ByteBuffer::ReadDouble)
+      .method("ReadString", &ByteBuffer::ReadString)
+      .method("ReadBytes", &ByteBuffer::ReadBytes)
+      .method("ReadBuffer", &ByteBuffer::ReadBuffer)
+      .method("ToBytes", &ByteBuffer::ToBytes)
+      .method("Flush", &ByteBuffer::Flush)
+      .method("Close", &ByteBuffer::Close);
 }

@@ -3,6 +3,14 @@
 #include <iterator>
 
 #include "engine/core/Log.h"
+#include "engine/core/TypeRegistry.h"
+#include "framework/core/AppFacade.h"
+#include "framework/core/NotiConst.h"
+#include "framework/core/SocketCommand.h"
+#include "framework/core/Util.h"
+#include "script/ClassBuilder.h"
+
+HOSTWERK_COMPONENT(NetworkManager, Manager);
 
 namespace {
 // Storage handed back and forth with the queue by the pump, so a steady stream allocates none.
@@ -11,9 +19,30 @@ std::vector<NetworkManager::Pending> spare;
 
 NetworkManager::NetworkManager() { socket.OnRegister(); }
 
-NetworkManager::~NetworkManager() {
+// A component that was never awoken gets no OnDestroy; its destructor does the same.
+NetworkManager::~NetworkManager() { Remove(); }
+
+void NetworkManager::OnDestroy() { Remove(); }
+
+void NetworkManager::Remove() {
+  if (removed_) return;
+  removed_ = true;
   socket.OnRemove();
   engine::Log::Info("~NetworkManager was destroy");
+}
+
+void NetworkManager::OnInit() { CallMethod("Start"); }
+
+void NetworkManager::Unload() { CallMethod("Unload"); }
+
+std::optional<script::Values> NetworkManager::CallMethod(const std::string& func, const script::Values& args) {
+  return Util::CallMethod("Network", func, args);
+}
+
+void NetworkManager::Update() {
+  PumpEvents([](int32_t id, ByteBufferPtr buffer) {
+    AppFacade::Instance()->SendMessageCommand(NotiConst::DISPATCH_MESSAGE, SocketCommand::Payload{id, std::move(buffer)});
+  });
 }
 
 void NetworkManager::AddEvent(int32_t id, ByteBufferPtr data) {
@@ -61,4 +90,17 @@ size_t NetworkManager::PumpEvents(const Dispatch& dispatch) {
   taken.clear();
   if (spare.capacity() < taken.capacity()) spare.swap(taken);
   return i;
+}
+
+HOSTWERK_BIND(NetworkManager) {
+  cls.base<Manager>()
+      .method("OnInit", &NetworkManager::OnInit)
+      .method("Unload", &NetworkManager::Unload)
+      .instanceMethod("CallMethod",
+                      [](NetworkManager& m, const std::string& func, std::optional<script::Values> args) {
+                        return m.CallMethod(func, args ? *args : script::Values{});
+                      })
+      .method("AddEvent", [](int32_t id, ByteBufferPtr data) { NetworkManager::AddEvent(id, std::move(data)); })
+      .method("SendConnect", &NetworkManager::SendConnect)
+      .method("SendMessage", &NetworkManager::SendMessage);
 }

@@ -8,12 +8,16 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "framework/core/ByteBuffer.h"
+#include "framework/core/Manager.h"
 #include "framework/core/SocketClient.h"
+#include "script/Value.h"
 
-class NetworkManager {
+class NetworkManager : public Manager {
  public:
   using Dispatch = std::function<void(int32_t, ByteBufferPtr)>;
 
@@ -30,9 +34,19 @@ class NetworkManager {
   };
 
   NetworkManager();
-  ~NetworkManager();
-  NetworkManager(const NetworkManager&) = delete;
-  NetworkManager& operator=(const NetworkManager&) = delete;
+  ~NetworkManager() override;
+  const char* TypeName() const override { return "NetworkManager"; }
+
+  // Network.Start() and Network.Unload() in the scripts.
+  void OnInit();
+  void Unload();
+  // Util::CallMethod("Network", func, args); nothing when there is no script host.
+  std::optional<script::Values> CallMethod(const std::string& func, const script::Values& args = {});
+
+  // Each frame: every event queued when the frame began goes out as "DispatchMessage".
+  void Update() override;
+  // Closes the connection and logs "~NetworkManager was destroy".
+  void OnDestroy() override;
 
   // Any thread.
   static void AddEvent(int32_t id, ByteBufferPtr data);
@@ -49,6 +63,9 @@ class NetworkManager {
   SocketClient socket;
 
  private:
+  void Remove();
+
+  bool removed_ = false;
   static inline std::mutex m_lockObject;
   static inline std::vector<Pending> mEvents;
 };

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "engine/core/Log.h"
+#include "framework/core/AppConst.h"
 #include "framework/core/NetworkManager.h"
 #include "framework/core/Protocal.h"
 
@@ -348,7 +349,7 @@ void SocketClient::OnRemove() {
   asio::post(impl_->io, [impl = impl_.get()] { impl->memStream.clear(); });
 }
 
-void SocketClient::SendConnect() { ConnectServer(SocketAddress, SocketPort); }
+void SocketClient::SendConnect() { ConnectServer(AppConst::SocketAddress(), AppConst::SocketPort()); }
 
 void SocketClient::ConnectServer(const std::string& host, int32_t port) { impl_->ConnectServer(host, port); }
 

@@ -19,10 +19,6 @@ class SocketClient {
   static constexpr int MAX_READ = 8192;       // bytes asked for by one network read
   static constexpr size_t kMaxPayload = 65535;  // the largest payload a 16-bit length can frame
 
-  // Where SendConnect() connects to; settable by scripts.
-  static inline std::string SocketAddress;
-  static inline int32_t SocketPort = 0;
-
   // Cleared by Close(); nothing here sets it, the scripts' login flow owns it.
   static inline std::atomic<bool> loggedIn{false};
 
@@ -36,6 +32,7 @@ class SocketClient {
   // Close(), then drop any received bytes not yet framed.
   void OnRemove();
 
+  // Connects to AppConst::SocketAddress() and AppConst::SocketPort() (settable by scripts).
   void SendConnect();
   // Closes any earlier connection (it sends no more events) and starts connecting. Events:
   // Protocal::Connect once connected, Protocal::Exception when the connect fails.

@@ -1,13 +1,18 @@
 #include "framework/core/StartUpCommand.h"
 
 #include "engine/core/GameObject.h"
+#include "framework/assets/AssetBundleManager.h"
+#include "framework/assets/ResourceManager.h"
+#include "framework/core/AppConst.h"
 #include "framework/core/AppFacade.h"
+#include "framework/core/LuaManager.h"
 #include "framework/core/ManagerName.h"
 #include "framework/core/NotiConst.h"
 #include "framework/core/SocketCommand.h"
 #include "framework/core/Util.h"
 #include "framework/provisioning/AppView.h"
 #include "framework/provisioning/GameManager.h"
+#include "framework/provisioning/ThreadManager.h"
 
 namespace {
 template <class T>
@@ -21,6 +26,10 @@ const std::vector<StartUpCommand::ManagerStep>& StartUpCommand::ManagerSteps() {
   // update mode only: `when` is AppConst::UpdateMode) come before the game manager, in that
   // order: the game manager's creation starts the provisioning chain, which needs them all.
   static const std::vector<ManagerStep> steps = {
+      {ManagerName::Lua, nullptr, &Add<LuaManager>},
+      {ManagerName::Resource, nullptr, &Add<ResourceManager>},
+      {ManagerName::AssetBundle, nullptr, &Add<AssetBundleManager>},
+      {ManagerName::Thread, &AppConst::UpdateMode, &Add<ThreadManager>},
       {ManagerName::Game, nullptr, &Add<GameManager>},
   };
   return steps;

@@ -20,13 +20,15 @@
 #include "engine/core/SystemInfo.h"
 #include "engine/core/Transform.h"
 #include "engine/io/UrlFetcher.h"
-#include "engine/io/ZipArchive.h"
 #include "engine/render/Material.h"
+#include "engine/render/Shader.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/SkinnedMeshRenderer.h"
 #include "framework/core/AppConst.h"
 #include "framework/core/AppFacade.h"
+#include "framework/core/Util.h"
 #include "framework/files/ZIP2.h"
+#include "script/ClassBuilder.h"
 
 namespace fs = std::filesystem;
 
@@ -65,20 +67,6 @@ void ReplaceFile(const std::string& file, const char* data, size_t size) {
     std::error_code ignore;
     fs::remove(temp, ignore);
     throw fs::filesystem_error("cannot replace the file", fs::path(file), ec);
-  }
-}
-
-// The entry of the zip archive at `archive`; none when it has no such entry. A damaged entry
-// is logged and gives none rather than a partly filled buffer.
-std::optional<std::vector<uint8_t>> ReadZipEntry(const std::string& archive, const std::string& entry) {
-  engine::ZipArchive zip = engine::ZipArchive::Open(archive);
-  auto index = zip.Find(entry);
-  if (!index) return std::nullopt;
-  try {
-    return zip.Read(*index);
-  } catch (const std::exception& e) {
-    engine::Log::Error(e.what());
-    return std::nullopt;
   }
 }
 
@@ -276,7 +264,7 @@ std::string Tools::ReadContentFileText(const std::string& fileName) {
 std::optional<std::vector<uint8_t>> Tools::ReadByteFromFileImm(const std::string& releaseFileName, const std::string&,
                                                                const std::string& relativeFileName) {
   if (ExistsFile(releaseFileName)) return ReadWhole(releaseFileName);
-  return ReadZipEntry(engine::Application::dataPath(), relativeFileName);
+  return Util::ReadZipBytes(engine::Application::dataPath(), relativeFileName);
 }
 
 std::string Tools::ReadAllTextBySearch(const std::string& releaseFileName, const std::string& publishFileName,
@@ -375,4 +363,56 @@ std::string Tools::GetDataString() {
   char rest[64];
   std::snprintf(rest, sizeof rest, "%02d%02d_%02d%02d", t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min);
   return (year.size() > 2 ? year.substr(2) : std::string()) + rest;
+}
+
+HOSTWERK_BIND(Tools) {
+  cls.constructor<>()
+      .method("FindAllFile",
+              script::overloads(
+                  [](const std::string& path, const Tools::Includer& includer, bool deep) {
+                    return Tools::FindAllFile(path, includer, deep);
+                  },
+                  // Appends to the script's own list.
+                  [](lua_State* L, const script::TableRef& list, const std::string& path, const Tools::Includer& includer,
+                     bool deep) {
+                    std::vector<std::string> found;
+                    Tools::FindAllFile(found, path, includer, deep);
+                    list.Push(L);
+                    int n = static_cast<int>(lua_objlen(L, -1));
+                    for (const std::string& f : found) {
+                      lua_pushlstring(L, f.data(), f.size());
+                      lua_rawseti(L, -2, ++n);
+                    }
+                    lua_pop(L, 1);
+                  }))
+      .method("ExistsFile", &Tools::ExistsFile)
+      .method("DeleteFile", &Tools::DeleteFile)
+      .method("CopyFile", &Tools::CopyFile)
+      .method("GetFileName", &Tools::GetFileName)
+      .method("GetDirectoryName", &Tools::GetDirectoryName)
+      .method("ExistsDirectory", &Tools::ExistsDirectory)
+      .method("DeleteDirectory", &Tools::DeleteDirectory)
+      .method("CreateDirectory", &Tools::CreateDirectory)
+      .method("CopyDirectory", &Tools::CopyDirectory)
+      .method("ReadAllText", &Tools::ReadAllText)
+      .method("WriteAllText", &Tools::WriteAllText)
+      .method("WriteAllBytes", &Tools::WriteAllBytes)
+      .method("ReadContentFileText", &Tools::ReadContentFileText)
+      .method("ReadByteFromFileImm", &Tools::ReadByteFromFileImm)
+      .method("ReadAllTextBySearch", &Tools::ReadAllTextBySearch)
+      .method("Compress", &Tools::Compress)
+      .method("Decompress", &Tools::Decompress)
+      .property("isApplePlatform", &Tools::isApplePlatform)
+      .property("isAndroidPlatform", &Tools::isAndroidPlatform)
+      .property("isEditorPlatform", &Tools::isEditorPlatform)
+      .method("SendMessageCommand", &Tools::SendMessageCommand)
+      .method("getNowTicks", &Tools::getNowTicks)
+      .method("Encode", &Tools::Encode)
+      .method("Decode", &Tools::Decode)
+      .method("setShaderInChildren", &Tools::setShaderInChildren)
+      .method("resetMat", &Tools::resetMat)
+      .method("setSkinnedMeshRendererMatieralInChildren", &Tools::setSkinnedMeshRendererMatieralInChildren)
+      .method("setLayerInChildren", &Tools::setLayerInChildren)
+      .method("getUID", &Tools::getUID)
+      .method("GetDataString", &Tools::GetDataString);
 }

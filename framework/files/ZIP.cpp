@@ -7,6 +7,7 @@
 #include <istream>
 #include <iterator>
 #include <span>
+#include <sstream>
 #include <system_error>
 
 #include "engine/core/Log.h"
@@ -14,6 +15,7 @@
 #include "engine/io/SafePath.h"
 #include "engine/io/ZipArchive.h"
 #include "engine/io/ZipExtractor.h"
+#include "script/ClassBuilder.h"
 
 namespace fs = std::filesystem;
 
@@ -167,4 +169,30 @@ std::optional<std::vector<uint8_t>> ZIP::decompress(const std::vector<uint8_t>* 
     engine::Log::Error(std::string("StackTrace: ") + e.what() + " at ZIP.decompress(zipFileData)");
     return std::nullopt;
   }
+}
+
+// Byte arrays are script strings, so the forms are told apart by their arguments: two texts
+// unpack an archive file, an archive in memory with a clear flag unpacks it as a stream, one
+// archive in memory gives its first entry. The stream writers take engine archives and are not
+// offered to scripts.
+HOSTWERK_BIND(ZIP) {
+  cls.field("DirectorySeparatorChar", &ZIP::DirectorySeparatorChar)
+      .method("compress", &ZIP::compress)
+      .method("decompress",
+              script::overloads([](const std::string& zipFile, const std::string& pathRoot) { return ZIP::decompress(zipFile, pathRoot); },
+                                [](const std::string& zipFileData, const std::string& pathRoot, bool clearRoot) {
+                                  std::istringstream stream(zipFileData);
+                                  return ZIP::decompress(stream, pathRoot, clearRoot);
+                                },
+                                [](std::optional<std::vector<uint8_t>> zipFileData) {
+                                  return ZIP::decompress(zipFileData ? &*zipFileData : nullptr);
+                                }))
+      .method("checkFileSeparatorChar", [](std::string file) {
+        ZIP::checkFileSeparatorChar(file);
+        return file;
+      })
+      .method("checkDirectorSeparatorChar", [](std::string dir) {
+        ZIP::checkDirectorSeparatorChar(dir);
+        return dir;
+      });
 }

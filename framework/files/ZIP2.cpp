@@ -6,6 +6,7 @@
 #include "engine/core/Log.h"
 #include "engine/io/ZipArchive.h"
 #include "engine/io/ZipExtractor.h"
+#include "script/ClassBuilder.h"
 
 namespace fs = std::filesystem;
 
@@ -88,4 +89,19 @@ bool ZIP2::decompress(std::string zipFileName, std::string pathRoot) {
     engine::Log::Error(std::string("decompress error:") + e.what());
     return false;
   }
+}
+
+// addFile takes an open engine archive and is not offered to scripts.
+HOSTWERK_BIND(ZIP2) {
+  cls.field("DirectorySeparatorChar", &ZIP2::DirectorySeparatorChar)
+      .method("compress", &ZIP2::compress)
+      .method("decompress", &ZIP2::decompress)
+      .method("checkFileSeparatorChar", [](std::string file) {
+        ZIP2::checkFileSeparatorChar(file);
+        return file;
+      })
+      .method("checkDirectorSeparatorChar", [](std::string dir) {
+        ZIP2::checkDirectorSeparatorChar(dir);
+        return dir;
+      });
 }

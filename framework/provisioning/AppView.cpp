@@ -3,6 +3,8 @@
 #include <cctype>
 #include <charconv>
 
+#include "engine/assets/Instantiate.h"
+#include "engine/assets/Resources.h"
 #include "engine/core/Log.h"
 #include "engine/core/MainThreadQueue.h"
 #include "engine/core/Transform.h"
@@ -14,9 +16,8 @@
 HOSTWERK_COMPONENT(AppView, View);
 
 std::vector<std::string> AppView::MessageList() {
-  return {NotiConst::LOADING_START,   NotiConst::LOADING_PROGRESS, NotiConst::LOADING_END,
-          NotiConst::UPDATE_EXTRACT,  NotiConst::UPDATE_PROGRESS,  NotiConst::UPDATE_MESSAGE,
-          NotiConst::UPDATE_DOWNLOAD};
+  return {NotiConst::LOADING_START,  NotiConst::LOADING_PROGRESS, NotiConst::LOADING_END,    NotiConst::UPDATE_EXTRACT,
+          NotiConst::UPDATE_PROGRESS, NotiConst::UPDATE_MESSAGE,   NotiConst::UPDATE_DOWNLOAD};
 }
 
 void AppView::Awake() {
@@ -31,49 +32,63 @@ void AppView::OnMessage(IMessage& message) {
   if (name == NotiConst::LOADING_START) {
     LoadingStart(message.Body());
   } else if (name == NotiConst::LOADING_PROGRESS) {
-    if (auto* p = std::any_cast<NotiConst::MsgProgress>(&message.Body()))
+    if (auto* p = std::any_cast<NotiConst::MsgProgress>(&message.Body())) {
       LoadingProgress(p->notice);
-    else
+      if (engine::Slider* s = progress.get()) s->set_value(p->progress);
+    } else {
       LoadingProgress(Message::BodyText(message.Body()));
+    }
   } else if (name == NotiConst::UPDATE_MESSAGE) {
     LoadingProgress(Message::BodyText(message.Body()));
   } else if (name == NotiConst::LOADING_END) {
     LoadingEnd();
   } else if (name == NotiConst::UPDATE_PROGRESS) {
-    engine::MainThreadQueue::Post([view = self_, text = Message::BodyText(message.Body())] {
-      if (AppView* v = view.get()) v->UpdateProgress(text);
+    // Scene objects belong to the main thread.
+    engine::MainThreadQueue::Post([view = self_, msg = Message::BodyText(message.Body())] {
+      if (AppView* v = view.get()) v->UpdateProgress(msg);
     });
   }
 }
 
-void AppView::LoadingStart(const std::any& data) {
+void AppView::LoadingStart(const std::any&) {
   if (panel) return;
-  if (auto* text = std::any_cast<std::string>(&data)) engine::Log::Info(*text);
-  // The panel template's instance goes here; until the template is loaded it is a bare object.
-  engine::GameObject* instance = engine::GameObject::Create("PanelLoading");
-  if (engine::GameObject* canvas = engine::GameObject::FindWithTag("Canvas"))
-    instance->transform()->SetParent(canvas->transform(), false);
+  auto* prefab = dynamic_cast<engine::GameObject*>(engine::Resources::Load("PanelLoading", "GameObject"));
+  if (!prefab) {
+    engine::Log::Error("AppView: the loading panel template \"PanelLoading\" is missing");
+    return;
+  }
+  engine::GameObject* canvas = engine::GameObject::FindWithTag("Canvas");
+  engine::GameObject* instance = engine::Instantiate(prefab, canvas ? canvas->transform() : nullptr);
   instance->set_name("PanelLoading");
   panel = instance;
+  text = instance->GetComponentInChildren<engine::Text>(true);
+  progress = instance->GetComponentInChildren<engine::Slider>(true);
 }
 
 void AppView::LoadingProgress(const std::string& msg) {
-  status_ = msg;
-  engine::Log::Info(msg);
+  if (engine::Text* t = text.get()) t->set_text(msg);
 }
 
 void AppView::UpdateProgress(const std::string& msg) {
-  // The worker sends a speed ("12.50 kb/s"): its leading number is the value.
   size_t start = 0;
   while (start < msg.size() && std::isspace(static_cast<unsigned char>(msg[start]))) ++start;
   float value = 0;
-  auto [end, ec] = std::from_chars(msg.data() + start, msg.data() + msg.size(), value);
-  if (ec == std::errc() && end != msg.data() + start) progressValue_ = value;
+  const char* end = msg.data() + msg.size();
+  auto [stop, ec] = std::from_chars(msg.data() + start, end, value);
+  if (ec != std::errc() || stop == msg.data() + start) return;
+  std::string_view rest(stop, static_cast<size_t>(end - stop));
+  while (!rest.empty() && std::isspace(static_cast<unsigned char>(rest.front()))) rest.remove_prefix(1);
+  if (rest.empty()) {
+    if (engine::Slider* s = progress.get()) s->set_value(value);
+  } else if (panel) {
+    speed_ = msg;
+  }
 }
 
 void AppView::LoadingEnd() {
   if (engine::GameObject* p = panel.get()) engine::Destroy(p);
   panel.reset();
-  status_.clear();
-  progressValue_.reset();
+  text.reset();
+  progress.reset();
+  speed_.clear();
 }

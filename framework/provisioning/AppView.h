@@ -1,14 +1,15 @@
 #pragma once
-// The loading view: shows the loading panel from "LoadingStart" to "LoadingEnd" and the status
-// texts of extraction and update in between. It hears every provisioning message, because the
-// start-up adds it before any manager.
+// The loading view: shows the loading panel from "LoadingStart" to "LoadingEnd", with the
+// status texts of extraction and update in its text and the progress in its slider. It hears
+// every provisioning message, because the start-up adds it before any manager.
 #include <any>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Object.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/Text.h"
 #include "framework/core/View.h"
 
 class AppView : public View {
@@ -24,21 +25,25 @@ class AppView : public View {
   // first does anything, and it hands its value to the main thread.
   void OnMessage(IMessage& message) override;
 
+  // Shows the panel (once) under the object tagged "Canvas", with its status text and slider
+  // bound.
   void LoadingStart(const std::any& data);
   void LoadingProgress(const std::string& msg);
+  // A fraction ("0.25") moves the slider; the worker's transfer speed ("12.50 kb/s") is no
+  // fraction and is kept as the speed instead.
   void UpdateProgress(const std::string& msg);
   void LoadingEnd();
   void PassUpdate() {}
 
-  // The panel instance while it is shown.
   engine::Ref<engine::GameObject> panel;
+  engine::Ref<engine::Text> text;
+  engine::Ref<engine::Slider> progress;
 
-  // The last status text and progress value, as the panel shows them.
-  const std::string& status() const { return status_; }
-  std::optional<float> progressValue() const { return progressValue_; }
+  // The last transfer speed the worker reported, while the panel is shown.
+  const std::string& speed() const { return speed_; }
 
  private:
+  std::string message;
   engine::Ref<AppView> self_;  // copied by other threads to reach this view on the main thread
-  std::string status_;
-  std::optional<float> progressValue_;
+  std::string speed_;
 };

@@ -1,34 +1,510 @@
 #include "framework/provisioning/GameManager.h"
 
-#include <string>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/core/Application.h"
+#include "engine/core/Clock.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Screen.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/crypto/Md5.h"
+#include "engine/io/UrlFetcher.h"
+#include "framework/assets/AssetBundleManager.h"
 #include "framework/core/AppConst.h"
+#include "framework/core/ByteBuffer.h"
 #include "framework/core/IMessage.h"
+#include "framework/core/LuaManager.h"
+#include "framework/core/Message.h"
 #include "framework/core/NotiConst.h"
+#include "framework/core/ThreadEvent.h"
+#include "framework/core/Util.h"
+#include "framework/files/Tools.h"
+#include "framework/provisioning/ResourceWriter.h"
+#include "framework/provisioning/ThreadManager.h"
+#include "framework/provisioning/UpdateSecurity.h"
+#include "script/ClassBuilder.h"
+#include "framework/scripting/LuaBehaviour.h"
+#include "script/ClassBuilder.h"
 
 HOSTWERK_COMPONENT(GameManager, Manager);
 
+HOSTWERK_BIND(GameManager) {
+  cls.method("CheckExtractResource", &GameManager::CheckExtractResource)
+      .instanceMethod("OnMessage", [](GameManager& gm, const std::string& name) {
+        Message message(name);
+        gm.OnMessage(message);
+      });
+}
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+namespace {
+
+constexpr const char* kUpdateList = "files.txt";
+constexpr const char* kUpdateFailed = "更新失败!>";
+
+std::string Trim(std::string_view s) {
+  const char* ws = " \t\r\n\v\f";
+  size_t b = s.find_first_not_of(ws);
+  if (b == std::string_view::npos) return {};
+  size_t e = s.find_last_not_of(ws);
+  return std::string(s.substr(b, e - b + 1));
+}
+
+std::vector<std::string> Split(std::string_view s, char sep) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (true) {
+    size_t at = s.find(sep, start);
+    if (at == std::string_view::npos) {
+      out.emplace_back(s.substr(start));
+      return out;
+    }
+    out.emplace_back(s.substr(start, at - start));
+    start = at + 1;
+  }
+}
+
+json ParseJson(const std::string& text, const std::string& what) {
+  try {
+    return json::parse(text);
+  } catch (const json::exception& e) {
+    throw std::runtime_error(what + " is not valid JSON: " + e.what());
+  }
+}
+
+// A value's text form parsed as a decimal 32-bit integer: 3, "3" and 3.0 all read as 3.
+int32_t IdOf(const json& doc, const char* key, const std::string& what) {
+  if (!doc.is_object()) throw std::runtime_error(what + " is not a JSON object");
+  auto it = doc.find(key);
+  if (it == doc.end()) throw std::runtime_error(what + " has no \"" + key + "\"");
+  std::string text;
+  if (it->is_string()) {
+    text = Trim(it->get<std::string>());
+  } else if (it->is_number_integer()) {
+    text = it->dump();
+  } else if (it->is_number_float()) {
+    const double d = it->get<double>();
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.17g", d);
+    text = buf;
+  } else {
+    text = it->dump();
+  }
+  int32_t value = 0;
+  const char* first = text.data();
+  if (!text.empty() && text[0] == '+') ++first;
+  auto [end, ec] = std::from_chars(first, text.data() + text.size(), value);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size())
+    throw std::runtime_error(what + ": \"" + key + "\" is not a whole number: " + it->dump());
+  return value;
+}
+
+void RemoveFolder(const std::string& folder) {
+  std::error_code ec;
+  if (!fs::exists(folder, ec)) return;
+  fs::remove_all(folder, ec);
+  if (ec) throw std::runtime_error("cannot delete " + folder + ": " + ec.message());
+}
+
+// One line of the update list.
+struct UpdateEntry {
+  std::string name;   // field 1, as written
+  std::string local;  // the local path
+  bool hasDigest = false;
+  std::string md5;  // field 2, trimmed
+};
+
+}  // namespace
+
+GameManager::GameManager() : downloads_(std::make_shared<Downloads>()) { downloads_->owner = this; }
+
+GameManager::~GameManager() {
+  // The worker may still call back: from now on it finds no owner.
+  std::lock_guard lock(downloads_->mutex);
+  downloads_->owner = nullptr;
+}
+
 void GameManager::Awake() {
   engine::SceneManager::DontDestroyOnLoad(gameObject());
-  // Patch selection (CheckPatchFile) goes here: it sets the patch root before any path is built.
+  CheckPatchFile();
   RegisterMessage(this, {NotiConst::REBOOT_GAME});
   CheckExtractResource();
   engine::Screen::set_sleepTimeout(engine::SleepTimeout::NeverSleep);
   engine::Application::set_targetFrameRate(AppConst::GameFrameRate);
 }
 
-void GameManager::CheckExtractResource() {
-  facade()->SendMessageCommand(NotiConst::LOADING_START, std::string("正在准备游戏"));
-  // The extraction routine starts here: StartCoroutine(OnExtractResource()).
-}
-
-void GameManager::OnMessage(IMessage&) {
-  // "RebootGame" is handled here once the reboot exists; other names are ignored.
-}
-
 void GameManager::OnDestroy() { engine::Log::Info("~GameManager was destroyed"); }
+
+void GameManager::SendMessage(const std::string& name, const std::string& body) {
+  facade()->SendMessageCommand(name, body);
+}
+
+// --- patch selection ---------------------------------------------------------------------------
+
+void GameManager::CheckPatchFile() {
+  const std::string info = Tools::ReadContentFileText(AppConst::PatchFileName());
+  const std::string record = Tools::ReadAllText(AppConst::PatchRecordFile());
+  if (!info.empty()) {
+    const json description = ParseJson(info, AppConst::PatchFileName());
+    const int32_t B = IdOf(description, "B_ID", AppConst::PatchFileName());
+    const int32_t P = IdOf(description, "P_ID", AppConst::PatchFileName());
+    AppConst::set_patchRoot(std::to_string(B) + "/");
+    int32_t b = B, p = P;
+    if (!record.empty()) {
+      const json device = ParseJson(record, AppConst::PatchRecordFile());
+      b = IdOf(device, "bid", AppConst::PatchRecordFile());
+      p = IdOf(device, "pid", AppConst::PatchRecordFile());
+    }
+    // Patch levels compare only within one base build: a device on a newer base keeps
+    // everything.
+    if (b < B)
+      RemoveFolder(AppConst::DataPath() + std::to_string(b) + "/");
+    else if (b == B && p < P)
+      RemoveFolder(AppConst::PatchDataPath());
+  }
+  AppConst::set_ReleasePathRoot(AppConst::PatchDataPath());
+  engine::Log::Info("patchRoot:" + AppConst::PatchDataPath());
+}
+
+// --- extraction --------------------------------------------------------------------------------
+
+void GameManager::CheckExtractResource() {
+  SendMessage(NotiConst::LOADING_START, "正在准备游戏");
+  StartCoroutine(OnExtractResource());
+}
+
+engine::Routine GameManager::OnExtractResource() {
+  engine::Log::Info("------> extract start <------");
+  const std::string dataPath = AppConst::PatchDataPath();
+  const std::string resPath = AppConst::AppContentPath();
+  {
+    std::error_code ec;
+    fs::create_directories(dataPath, ec);
+    if (ec) throw std::runtime_error("cannot create the patch data folder " + dataPath + ": " + ec.message());
+  }
+  co_await engine::NextFrame{};
+
+  const std::string markerName = AppConst::FinalSingleFileInfoMD5;
+  const std::string deviceMarkerPath = dataPath + markerName;
+  std::optional<std::string> deviceMarker;
+  try {
+    std::error_code ec;
+    if (fs::exists(deviceMarkerPath, ec)) deviceMarker = Tools::ReadAllText(deviceMarkerPath);
+  } catch (const std::exception& e) {
+    // An unreadable marker counts as none: everything is unpacked again.
+    engine::Log::Warning(std::string("extraction marker unreadable, extracting again: ") + e.what());
+  }
+  std::string packagedMarker;
+  {
+    auto fetch = engine::UrlFetcher::Fetch(resPath + markerName);
+    co_await fetch;
+    if (fetch->error().empty()) packagedMarker = fetch->text();
+  }
+
+  if (!deviceMarker || *deviceMarker != packagedMarker) {
+    const std::string packedUrl = resPath + AppConst::FinalSingleFile;
+    auto fetch = engine::UrlFetcher::Fetch(packedUrl);
+    co_await fetch;
+    if (!fetch->error().empty())
+      throw std::runtime_error("extraction stopped: cannot fetch " + packedUrl + ": " + fetch->error());
+    ByteBuffer buffer(fetch->TakeBytes());
+    fetch.reset();
+
+    ResourceWriter writer(dataPath);
+    int32_t count = 0;
+    try {
+      count = buffer.ReadInt();
+    } catch (const std::exception& e) {
+      throw std::runtime_error("extraction stopped: " + packedUrl + " has no entry count: " + e.what());
+    }
+    if (count < 0)
+      throw std::runtime_error("extraction stopped: " + packedUrl + " announces " + std::to_string(count) + " entries");
+    int32_t written = 0;
+    for (int32_t i = 0; i < count; ++i) {
+      std::string path;
+      try {
+        path = buffer.ReadString();
+        const std::vector<uint8_t> data = buffer.ReadBytes();
+        writer.Write(path, data.data(), data.size());
+      } catch (const std::exception& e) {
+        throw std::runtime_error("extraction stopped at entry " + std::to_string(i + 1) + " of " + std::to_string(count) +
+                                 (path.empty() ? std::string() : " (" + path + ")") + ": " + e.what());
+      }
+      ++written;
+      if (written % 12 == 0) {
+        // In single precision, as the view shows it: 12 of 25 reads 48.
+        const float progress = static_cast<float>(written) / static_cast<float>(count);
+        const float percent = progress * 100.0f;
+        NotiConst::MsgProgress msg{"正在解压:(" + std::to_string(static_cast<int>(percent)) + "%)", progress};
+        facade()->SendMessageCommand(NotiConst::LOADING_PROGRESS, msg);
+        co_await engine::NextFrame{};
+      }
+    }
+    buffer.Close();
+    // Only now: a start that stopped midway finds the old marker (or none) and unpacks again.
+    ResourceWriter::WriteWhole(deviceMarkerPath, packagedMarker);
+  }
+
+  StartCoroutine(OnUpdateResource());
+}
+
+// --- update ------------------------------------------------------------------------------------
+
+std::string GameManager::UpdateStamp(const std::tm& t) {
+  int hour12 = t.tm_hour % 12;
+  if (hour12 == 0) hour12 = 12;
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04d%02d%02d%02d%02d%02d", t.tm_year + 1900, t.tm_min, t.tm_mday, hour12, t.tm_min,
+                t.tm_sec);
+  return buf;
+}
+
+void GameManager::BeginDownload(const std::string& url, const std::string& file) { BeginDownload(url, file, {}); }
+
+void GameManager::BeginDownload(const std::string& url, const std::string& file, const std::string& md5) {
+  ::ThreadManager* worker = ThreadManager();
+  if (!worker) throw std::runtime_error("no download worker is registered (\"ThreadManager\")");
+  {
+    std::lock_guard lock(downloads_->mutex);
+    downloads_->pending.insert(file);
+    downloads_->failed.erase(file);
+  }
+  ThreadEvent ev;
+  ev.Key = NotiConst::UPDATE_DOWNLOAD;
+  ev.evParams = {url, file};
+  if (!md5.empty()) ev.evParams.emplace_back(md5);
+  std::weak_ptr<Downloads> weak = downloads_;
+  worker->AddEvent(std::move(ev), [weak](const NotiData& data) {
+    if (auto downloads = weak.lock()) Record(*downloads, data);
+  });
+}
+
+void GameManager::OnThreadCompleted(const NotiData& data) { Record(*downloads_, data); }
+
+void GameManager::Record(Downloads& downloads, const NotiData& data) {
+  const bool done = data.evName == NotiConst::UPDATE_DOWNLOAD;
+  const bool failed = data.evName == ThreadManager::UPDATE_FAILED;
+  if (!done && !failed) return;
+  const std::string file = Message::BodyText(data.evParam);
+  // Under the lock the owner cannot go away (its destructor takes the lock too).
+  std::lock_guard lock(downloads.mutex);
+  if (!downloads.owner) return;
+  downloads.pending.erase(file);
+  if (done)
+    downloads.owner->downloadFiles.push_back(file);
+  else
+    downloads.failed.insert(file);
+}
+
+bool GameManager::IsDownOK(const std::string& file) {
+  std::lock_guard lock(downloads_->mutex);
+  for (const auto& f : downloadFiles)
+    if (f == file) return true;
+  return false;
+}
+
+bool GameManager::IsDownPending(const std::string& file) {
+  std::lock_guard lock(downloads_->mutex);
+  return downloads_->pending.count(file) > 0;
+}
+
+bool GameManager::IsDownFailed(const std::string& file) {
+  std::lock_guard lock(downloads_->mutex);
+  return downloads_->failed.count(file) > 0;
+}
+
+void GameManager::OnUpdateFailed(const std::string& file) { SendMessage(NotiConst::UPDATE_MESSAGE, kUpdateFailed + file); }
+
+engine::Routine GameManager::OnUpdateResource() {
+  if (!AppConst::UpdateMode()) {
+    StartCoroutine(OnResourceInited());
+    co_return;
+  }
+  const std::string dataPath = AppConst::PatchDataPath();
+  const std::string url = AppConst::WebUrl();
+  std::tm local{};
+  const std::time_t now = std::chrono::system_clock::to_time_t(engine::Clock::Now());
+  localtime_r(&now, &local);
+  const std::string stamp = UpdateStamp(local);
+
+  // A fetch that ends in time, or null (with the failure logged) when it does not.
+  auto fetchInTime = [](const std::string& what, std::shared_ptr<engine::UrlFetch>& fetch) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(listTimeoutSeconds_);
+    return engine::WaitUntil{[fetch, deadline, what] {
+      if (!fetch->isDone()) fetch->Poll();
+      if (fetch->isDone()) return true;
+      if (std::chrono::steady_clock::now() < deadline) return false;
+      engine::Log::Error(what + ": no answer within " + std::to_string(listTimeoutSeconds_) + " s");
+      return true;
+    }};
+  };
+
+  const std::string listUrl = url + kUpdateList + "?v=" + stamp;
+  engine::Log::Warning("LoadUpdate---->>>" + listUrl);
+  auto listFetch = engine::UrlFetcher::Fetch(listUrl);
+  co_await fetchInTime(listUrl, listFetch);
+  if (!listFetch->isDone() || !listFetch->error().empty()) {
+    if (listFetch->isDone()) engine::Log::Error("update list " + listUrl + ": " + listFetch->error());
+    OnUpdateFailed(std::string());
+    co_return;
+  }
+  const std::string list = listFetch->text();
+
+  // Only the publisher's list may run: with a key set, its signature must verify.
+  if (UpdateSecurity::IsSet()) {
+    const std::string sigUrl = url + UpdateSecurity::SignatureFile + "?v=" + stamp;
+    auto sigFetch = engine::UrlFetcher::Fetch(sigUrl);
+    co_await fetchInTime(sigUrl, sigFetch);
+    if (!sigFetch->isDone() || !sigFetch->error().empty()) {
+      engine::Log::Error("update refused: no signature for the update list (" + sigUrl +
+                         (sigFetch->isDone() ? ": " + sigFetch->error() : std::string()) + ")");
+      OnUpdateFailed(UpdateSecurity::SignatureFile);
+      co_return;
+    }
+    if (!UpdateSecurity::Verify(list, sigFetch->text())) {
+      engine::Log::Error("update refused: the signature of the update list does not verify with the update key");
+      OnUpdateFailed(kUpdateList);
+      co_return;
+    }
+  } else {
+    engine::Log::Warning("the update list is not signed: no update key is set, so its origin is not checked");
+  }
+
+  // Every path is checked before anything is written: a list that names a file outside the
+  // patch data folder is refused whole.
+  ResourceWriter writer(dataPath);
+  std::vector<UpdateEntry> entries;
+  for (const std::string& piece : Split(list, '\n')) {
+    if (Trim(piece).empty()) continue;
+    std::vector<std::string> fields = Split(piece, '|');
+    UpdateEntry e;
+    e.name = fields[0];
+    const std::string localPath = Trim(dataPath + fields[0]);
+    try {
+      if (localPath.size() <= dataPath.size() || localPath.compare(0, dataPath.size(), dataPath) != 0)
+        throw std::runtime_error("refused resource path \"" + fields[0] + "\": empty");
+      e.local = writer.Resolve(std::string_view(localPath).substr(dataPath.size())).string();
+    } catch (const std::exception& err) {
+      engine::Log::Error(std::string("update refused: ") + err.what());
+      OnUpdateFailed(Trim(fields[0]));
+      co_return;
+    }
+    if (fields.size() > 1) {
+      e.hasDigest = true;
+      e.md5 = Trim(fields[1]);
+    }
+    entries.push_back(std::move(e));
+  }
+
+  {
+    std::error_code ec;
+    fs::create_directories(dataPath, ec);
+  }
+  ResourceWriter::WriteWhole(dataPath + kUpdateList, list);
+
+  for (const UpdateEntry& e : entries) {
+    std::error_code ec;
+    fs::create_directories(fs::path(e.local).parent_path(), ec);
+    const std::string fileUrl = url + e.name + "?v=" + stamp;
+    if (fs::exists(e.local, ec)) {
+      if (!e.hasDigest) {
+        OnUpdateFailed(e.local);
+        throw std::runtime_error("update stopped: the line of " + e.name + " in " + kUpdateList + " has no digest");
+      }
+      std::string localMd5;
+      try {
+        localMd5 = engine::Md5::OfFile(e.local);
+      } catch (const std::exception& err) {
+        OnUpdateFailed(e.local);
+        throw std::runtime_error(std::string("md5file() fail, error:") + err.what());
+      }
+      if (localMd5 == e.md5) continue;
+      // The old copy stays until a verified new one replaces it.
+    }
+    engine::Log::Info(fileUrl);
+    SendMessage(NotiConst::UPDATE_MESSAGE, "downloading>>" + fileUrl);
+    try {
+      BeginDownload(fileUrl, e.local, e.md5);
+    } catch (const std::exception& err) {
+      engine::Log::Error(std::string("update stopped: ") + err.what());
+      OnUpdateFailed(e.local);
+      co_return;
+    }
+    while (IsDownPending(e.local)) {
+      if (!ThreadManager()) {
+        engine::Log::Error("update stopped: the download worker went away during " + e.local);
+        OnUpdateFailed(e.local);
+        co_return;
+      }
+      co_await engine::WaitForEndOfFrame{};
+    }
+    if (IsDownFailed(e.local) || !IsDownOK(e.local)) {
+      OnUpdateFailed(e.local);
+      co_return;
+    }
+  }
+
+  co_await engine::WaitForEndOfFrame{};
+  SendMessage(NotiConst::UPDATE_MESSAGE, "更新完成!!");
+  StartCoroutine(OnResourceInited());
+}
+
+// --- start of scripts and reboot ---------------------------------------------------------------
+
+engine::Routine GameManager::OnResourceInited() {
+  auto op = AssetBundleManager::Initialize(AppConst::PublishAssetDir);
+  if (op) co_await op;
+  OnInitialize();
+}
+
+void GameManager::StartScripts(bool restart) {
+  ::LuaManager* lua = LuaManager();
+  if (!lua) throw std::runtime_error("cannot start the scripts: no script host (\"LuaManager\") is registered");
+  if (restart) {
+    LuaBehaviour::initialize = true;
+    lua->Restart();
+  } else {
+    lua->InitStart();
+    LuaBehaviour::initialize = true;
+  }
+  lua->DoFile("Main");
+  Util::CallMethod("Main", "main", {});
+}
+
+void GameManager::OnInitialize() { StartScripts(false); }
+
+void GameManager::OnMessage(IMessage& message) {
+  if (message.Name() != NotiConst::REBOOT_GAME) return;
+  engine::Log::Info("------> OnReboot <------");
+  AssetBundleManager::Unload(AppConst::PublishAssetDir);
+  CheckPatchFile();
+  StartCoroutine(OnResourceReload());
+}
+
+engine::Routine GameManager::OnResourceReload() {
+  auto op = AssetBundleManager::Initialize(AppConst::PublishAssetDir);
+  if (op) co_await op;
+  StartScripts(true);
+}
+
+// Scripts hand OnMessage a message name and, optionally, a text body.
+HOSTWERK_BIND(GameManager) {
+  cls.base<Manager>()
+      .instanceMethod("OnMessage",
+                      [](GameManager& self, const std::string& name, std::optional<std::string> body) {
+                        Message message(name, body ? std::any(*body) : std::any());
+                        self.OnMessage(message);
+                      })
+      .method("CheckExtractResource", &GameManager::CheckExtractResource);
+}

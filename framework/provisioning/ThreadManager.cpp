@@ -3,14 +3,18 @@
 #include <any>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <stdexcept>
 #include <system_error>
 
 #include "engine/core/Log.h"
+#include "engine/core/MainThreadQueue.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/crypto/Md5.h"
 #include "engine/io/HttpDownload.h"
 #include "framework/core/AppFacade.h"
 #include "framework/core/NotiConst.h"
+#include "script/ClassBuilder.h"
 
 HOSTWERK_COMPONENT(ThreadManager, Manager);
 
@@ -37,6 +41,9 @@ void ThreadManager::OnDestroy() { StopThread(); }
 void ThreadManager::StopThread() {
   stopping_ = true;
   if (thread.joinable()) thread.join();
+  // Jobs still queued belong to this worker's callback: a later worker must not run them.
+  std::lock_guard lock(m_lockObject);
+  events.clear();
 }
 
 size_t ThreadManager::PendingJobs() {
@@ -146,4 +153,48 @@ void ThreadManager::OnDownloadFile(const ThreadEvent& ev) {
   }
   sw = {};
   OnSyncEvent(NotiData(NotiConst::UPDATE_DOWNLOAD, path));
+}
+
+// Scripts queue a job as a table {Key = "UpdateDownload", evParams = {url, path[, md5]}}. The
+// worker calls back on its own threads; a script function is called on the main thread, with
+// the notification, and released there.
+HOSTWERK_BIND(ThreadManager) {
+  cls.base<Manager>().instanceMethod(
+      "AddEvent", [](lua_State* L, ThreadManager& self, const script::TableRef& ev, const script::FunctionRef& func) {
+        ThreadEvent job;
+        const script::Value key = ev.Get("Key");
+        if (!key.IsString()) throw std::invalid_argument("ThreadManager.AddEvent: the job has no Key");
+        job.Key = key.AsString();
+        const script::Value params = ev.Get("evParams");
+        if (params.IsTable()) {
+          params.Push(L);
+          const int n = static_cast<int>(lua_objlen(L, -1));
+          for (int i = 1; i <= n; ++i) {
+            lua_rawgeti(L, -1, i);
+            if (lua_type(L, -1) == LUA_TNUMBER)
+              job.evParams.emplace_back(lua_tonumber(L, -1));
+            else if (lua_type(L, -1) == LUA_TBOOLEAN)
+              job.evParams.emplace_back(lua_toboolean(L, -1) != 0);
+            else if (const char* s = lua_tostring(L, -1))
+              job.evParams.emplace_back(std::string(s, lua_objlen(L, -1)));
+            else
+              job.evParams.emplace_back();
+            lua_pop(L, 1);
+          }
+          lua_pop(L, 1);
+        }
+        ThreadManager::Callback callback;
+        if (func.valid()) {
+          std::shared_ptr<script::FunctionRef> target(new script::FunctionRef(func), [](script::FunctionRef* f) {
+            engine::MainThreadQueue::Post([f] { delete f; });
+          });
+          callback = [target](const NotiData& data) {
+            auto copy = std::make_shared<NotiData>(data);
+            engine::MainThreadQueue::Post([target, copy] {
+              if (target->valid()) target->Call({script::Value(copy)});
+            });
+          };
+        }
+        self.AddEvent(std::move(job), std::move(callback));
+      });
 }

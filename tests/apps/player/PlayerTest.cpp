@@ -5,11 +5,14 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/NginxServer.h"
 #include "support/TempDir.h"
 
 extern char** environ;
@@ -71,7 +74,7 @@ TEST(Player, RunsTheStartUpAndStopsAtTheEndOfItsBudget) {
       {{"--frames", "3"}, "[info] hostwerk-player: stopped after 3 frames"},
       {{"--platform", "iphone", "--fast", "--frames", "0"}, "[info] hostwerk-player: stopped after 0 frames"},
   };
-  const std::regex format(R"(\[(info|warning|error)\] .*)");
+  const std::regex format(R"(\[(info|warning|error|loading)\] .*)");
   for (auto& c : cases) {
     auto args = c.args;
     args.insert(args.end(), {"--data", data.path().string()});
@@ -81,10 +84,12 @@ TEST(Player, RunsTheStartUpAndStopsAtTheEndOfItsBudget) {
     for (auto& l : r.lines) EXPECT_TRUE(std::regex_match(l, format)) << "not a log line: " << l;
     EXPECT_TRUE(HasLine(r, c.lastFrames)) << what;
     if (std::string(c.lastFrames).find("after 0 frames") == std::string::npos) {
-      EXPECT_TRUE(HasLine(r, "[info] 正在准备游戏")) << what;
+      EXPECT_TRUE(std::any_of(r.lines.begin(), r.lines.end(), [](auto& l) { return l.rfind("[loading] ", 0) == 0; }))
+          << "the loading panel is shown: " << what;
       EXPECT_TRUE(HasLine(r, "[info] ~GameManager was destroyed")) << what;
     }
-    EXPECT_EQ(r.out.find("[error]"), std::string::npos) << what;
+    // Without a package the boot stops at the extraction, after the start-up.
+    EXPECT_EQ(r.out.find("the start-up failed"), std::string::npos) << what;
   }
 }
 
@@ -137,6 +142,70 @@ TEST(Player, BadCommandLinesAndUnusablePlacesFail) {
   PlayerRun help = Player({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.err.find("usage: hostwerk-player"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The demo game's package, built with the tools.
+std::string DemoPackage(const TempDir& where) {
+  const std::string pack = HOSTWERK_BINARY_DIR "/apps/hostwerk-pack";
+  const std::string demo = HOSTWERK_SOURCE_DIR "/examples/demo";
+  const std::string content = (where / "content").string();
+  const std::string apk = (where / "demo.apk").string();
+  const std::string build = "'" + pack + "' lua '" + demo + "/lua' '" + content + "' >/dev/null && '" + pack +
+                            "' bundles '" + demo + "/bundles' '" + content + "' >/dev/null && cp -R '" + demo +
+                            "/data/.' '" + content + "/' && '" + pack + "' app --content '" + content +
+                            "' --base-id 1 --patch-id 1 --out '" + apk + "' >/dev/null";
+  EXPECT_EQ(std::system(build.c_str()), 0) << build;
+  return apk;
+}
+
+size_t CountLines(const PlayerRun& r, const std::string& line) {
+  return static_cast<size_t>(std::count(r.lines.begin(), r.lines.end(), line));
+}
+
+TEST(Player, BootsTheDemoThroughARebootToItsQuitAndShowsTheLoadingPanel) {
+  TempDir scratch;
+  const std::string apk = DemoPackage(scratch);
+  PlayerRun r = Player({"--package", apk, "--data", (scratch / "data").string(), "--fast", "--frames", "600"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(CountLines(r, "[info] demo: Main.main"), 2u) << r.out;
+  EXPECT_TRUE(HasLine(r, "[info] demo: quitting")) << r.out;
+  // Plain lines when the output is no terminal: the status text and the slider's percentage.
+  EXPECT_TRUE(HasLine(r, "[loading] 0%")) << r.out;
+  EXPECT_TRUE(HasLine(r, "[loading] 正在解压:(70%) 70%")) << r.out;
+  EXPECT_EQ(CountLines(r, "[loading] done"), 1u) << "the scripts' LoadingEnd takes the panel down\n" << r.out;
+  EXPECT_EQ(r.out.find("[error]"), std::string::npos) << r.out;
+
+  // A second start on the same data folder unpacks nothing.
+  PlayerRun again = Player({"--package", apk, "--data", (scratch / "data").string(), "--fast", "--frames", "600"});
+  EXPECT_EQ(again.status, 0) << again.out;
+  EXPECT_EQ(again.out.find("正在解压"), std::string::npos) << again.out;
+  EXPECT_EQ(CountLines(again, "[info] demo: Main.main"), 2u) << again.out;
+}
+
+TEST(Player, AnUpdateKeyIsReadAtStartAndRefusesAnUnsignedList) {
+  TempDir scratch;
+  const std::string apk = DemoPackage(scratch);
+  PlayerRun bad = Player({"--package", apk, "--data", (scratch / "data").string(), "--fast", "--frames", "5",
+                          "--update-key", (scratch / "missing.pem").string()});
+  EXPECT_EQ(bad.status, 1) << bad.out;
+  EXPECT_NE(bad.out.find("[error] hostwerk-player: cannot read the update key"), std::string::npos) << bad.out;
+
+  const std::string keys = "'" HOSTWERK_BINARY_DIR "/apps/hostwerk-pack' keygen '" + (scratch / "k.pem").string() + "' '" +
+                           (scratch / "k.pub").string() + "' >/dev/null";
+  ASSERT_EQ(std::system(keys.c_str()), 0);
+  // An update server with a list and no signature: refused, the scripts never start.
+  scratch.Write("srv/files.txt", "data/levels/level01.json|0123456789abcdef0123456789abcdef\n");
+  NginxServer server(scratch / "srv");
+  PlayerRun r = Player({"--package", apk, "--data", (scratch / "data").string(), "--fast", "--frames", "60",
+                        "--update", "--update-url", server.baseUrl() + "/", "--update-key", (scratch / "k.pub").string()});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("update lists must be signed"), std::string::npos) << r.out;
+  EXPECT_TRUE(HasLine(r, "[loading] 更新失败!>files.txt.sig 70%")) << r.out;
+  EXPECT_EQ(r.out.find("demo: Main.main"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "engine/core/Log.h"
+#include "framework/core/AppConst.h"
 #include "framework/core/NetworkManager.h"
 #include "framework/core/Protocal.h"
 #include "support/TcpTestServer.h"
@@ -352,14 +353,13 @@ TEST_F(SocketClientTest, FailedConnectIsReportedAsAnException) {
 }
 
 TEST_F(SocketClientTest, SendConnectUsesTheConfiguredAddress) {
-  SocketClient::SocketAddress = "127.0.0.1";
-  SocketClient::SocketPort = server_.port();
+  AppConst::set_SocketAddress("127.0.0.1");
+  AppConst::set_SocketPort(server_.port());
   net_.SendConnect();
   ASSERT_TRUE(PumpUntilCount(1));
   EXPECT_EQ(got_[0].id, Protocal::Connect);
   EXPECT_TRUE(server_.WaitForAccepted(1));
-  SocketClient::SocketAddress.clear();
-  SocketClient::SocketPort = 0;
+  AppConst::ResetForTests();
 }
 
 TEST_F(SocketClientTest, RandomChunksOfALongStreamArriveWholeAndInOrder) {

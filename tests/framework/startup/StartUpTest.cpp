@@ -28,6 +28,7 @@
 #include "framework/core/Util.h"
 #include "framework/provisioning/AppView.h"
 #include "framework/provisioning/GameManager.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -35,6 +36,11 @@ constexpr float kFrame = 1.0f / 30;
 
 void ResetAll() {
   engine::World::Instance().Reset();
+  // A phone with no package: the game manager's paths stay inside a folder of this test.
+  static TempDir device;
+  engine::Application::set_platform(engine::RuntimePlatform::Android);
+  engine::Application::set_persistentDataPath(device.path().string());
+  engine::Application::set_dataPath((device / "no-package.apk").string());
   AppFacade::ResetForTests();
   AppConst::ResetForTests();
   engine::Application::ClearQuit();
@@ -85,7 +91,7 @@ TEST_F(StartUpTest, TheFirstFrameRunsTheStepsInOrder) {
 
   engine::Player::Step(kFrame);
 
-  EXPECT_EQ(ComponentNames(boot), (std::vector<std::string>{"Transform", "Main", "AppView", "GameManager"}))
+  EXPECT_EQ(ComponentNames(boot), (std::vector<std::string>{"Transform", "Main", "AppView", "LuaManager", "ResourceManager", "AssetBundleManager", "GameManager"}))
       << "the loading view comes before every manager";
   EXPECT_EQ(witness.heard, 1);
   EXPECT_TRUE(witness.appViewPresent) << "the loading view exists when the game manager starts";
@@ -182,6 +188,7 @@ TEST_F(StartUpTest, DispatchMessageReachesTheScriptCall) {
   };
   std::vector<Call> calls;
 
+  SocketCommand::SetScriptCall(nullptr);  // as if there were no script host
   engine::LogCapture log;
   facade->SendMessageCommand(NotiConst::DISPATCH_MESSAGE);  // no body: nothing at all
   EXPECT_TRUE(log.Lines().empty());
@@ -211,102 +218,6 @@ TEST_F(StartUpTest, DispatchMessageReachesTheScriptCall) {
   EXPECT_EQ(calls.size(), 2u);
 }
 
-// The loading view on its own, as the start-up adds it.
-class AppViewTest : public StartUpTest {
- protected:
-  void SetUp() override {
-    StartUpTest::SetUp();
-    view = engine::GameObject::Create("GameManager")->AddComponent<AppView>();
-  }
-  void Send(const char* name, std::any body = {}) { AppFacade::Instance()->SendMessageCommand(name, std::move(body)); }
-  static size_t Panels() {
-    size_t n = 0;
-    for (auto* scene : engine::SceneManager::loadedScenes())
-      for (auto* root : scene->roots()) {
-        if (root->name() == "PanelLoading") ++n;
-        for (auto* child : root->GetComponentsInChildren<engine::Transform>(true))
-          if (child != root->transform() && child->gameObject()->name() == "PanelLoading") ++n;
-      }
-    return n;
-  }
-  AppView* view = nullptr;
-};
-
-TEST_F(AppViewTest, ItRegistersOnceForItsSevenNames) {
-  const std::vector<std::string> names = {"LoadingStart",   "LoadingProgress", "LoadingEnd",    "UpdateExtract",
-                                          "UpdateProgress", "UpdateMessage",   "UpdateDownload"};
-  EXPECT_EQ(AppView::MessageList(), names);
-  EXPECT_EQ(controller().ViewCommands(view), names);
-  view->Awake();  // created again: still one entry per name
-  EXPECT_EQ(controller().ViewCommands(view), names);
-}
-
-TEST_F(AppViewTest, ThePanelIsShownOnceAndTakenDown) {
-  Send("LoadingEnd");  // hidden already: nothing
-  EXPECT_EQ(Panels(), 0u);
-  Send("LoadingStart", std::string("正在准备游戏"));
-  Send("LoadingStart", std::string("again"));
-  EXPECT_EQ(Panels(), 1u);
-  ASSERT_TRUE(view->panel);
-  EXPECT_EQ(view->panel->name(), "PanelLoading");
-
-  Send("LoadingEnd");
-  EXPECT_FALSE(view->panel);
-  engine::Player::Step(kFrame);
-  EXPECT_EQ(Panels(), 0u);
-
-  Send("LoadingStart");
-  EXPECT_EQ(Panels(), 1u) << "a new start shows a fresh panel";
-}
-
-TEST_F(AppViewTest, ThePanelGoesUnderTheCanvas) {
-  auto* canvas = engine::GameObject::Create("UI Root");
-  canvas->set_tag("Canvas");
-  Send("LoadingStart");
-  ASSERT_TRUE(view->panel);
-  EXPECT_EQ(view->panel->transform()->parent(), canvas->transform());
-}
-
-TEST_F(AppViewTest, StatusTexts) {
-  struct Case {
-    const char* name;
-    std::any body;
-    std::string status;
-  };
-  const Case cases[] = {
-      {"LoadingProgress", NotiConst::MsgProgress{"正在解压:(48%)", 0.48f}, "正在解压:(48%)"},
-      {"LoadingProgress", std::string("plain text"), "plain text"},
-      {"UpdateMessage", std::string("检查更新"), "检查更新"},
-      {"UpdateExtract", std::string("ignored"), "检查更新"},
-      {"UpdateDownload", std::string("/data/game/x.orbis3d"), "检查更新"},
-      {"SomethingElse", std::string("ignored"), "检查更新"},
-  };
-  engine::LogCapture log;
-  for (auto& c : cases) {
-    Send(c.name, c.body);
-    EXPECT_EQ(view->status(), c.status) << c.name;
-  }
-  EXPECT_TRUE(log.Contains(engine::LogLevel::Info, "正在解压:(48%)")) << "status texts reach the log";
-  EXPECT_FALSE(view->panel) << "no message here shows the panel";
-}
-
-TEST_F(AppViewTest, ProgressFromTheWorkerThreadIsAppliedOnTheMainThread) {
-  std::thread worker([] { AppFacade::Instance()->SendMessageCommand("UpdateProgress", std::string("12.50 kb/s")); });
-  worker.join();
-  EXPECT_FALSE(view->progressValue()) << "not touched on the sending thread";
-  engine::Player::Step(kFrame);
-  ASSERT_TRUE(view->progressValue());
-  EXPECT_FLOAT_EQ(*view->progressValue(), 12.5f);
-
-  std::thread junk([] { AppFacade::Instance()->SendMessageCommand("UpdateProgress", std::string("fast")); });
-  junk.join();
-  engine::Player::Step(kFrame);
-  EXPECT_FLOAT_EQ(*view->progressValue(), 12.5f) << "a text without a number changes nothing";
-
-  std::thread late([] { AppFacade::Instance()->SendMessageCommand("UpdateProgress", std::string("1 kb/s")); });
-  late.join();
-  engine::DestroyImmediate(view->gameObject());
-  engine::Player::Step(kFrame);  // the view is gone: the handed-over value goes nowhere
-}
+// The loading view's own tests are in tests/framework/provisioning/AppViewTest.cpp.
 
 }  // namespace

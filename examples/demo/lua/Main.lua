@@ -1,0 +1,24 @@
+-- The demo game's entry point: the start of scripts runs this file, then calls Main.main.
+--
+-- First boot: show the title, take the loading panel down, and ask for a reboot (as a game does
+-- after applying a patch). Second boot: say so and quit.
+require "Game"
+
+Main = {}
+
+function Main.main()
+  Debug.Log("demo: Main.main")
+  local flag = AppConst.DataPath .. "demo_rebooted"
+  if Tools.ExistsFile(flag) then
+    Tools.DeleteFile(flag)
+    Game.Greet("after the reboot")
+    Debug.Log("demo: quitting")
+    Application.Quit(0)
+  else
+    Game.Greet("first boot")
+    Tools.SendMessageCommand(NotiConst.LOADING_END, "")
+    Tools.WriteAllText(flag, "rebooting")
+    Debug.Log("demo: asking for a reboot")
+    Tools.SendMessageCommand(NotiConst.REBOOT_GAME, "")
+  end
+end

@@ -1,0 +1,5 @@
+#include "framework/assets/AssetBundleLoadOperation.h"
+
+void AssetBundleLoadOperation::Poll() {
+  if (!isDone() && IsDone()) Complete();
+}

@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <any>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/assets/Resources.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Player.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/Transform.h"
+#include "engine/core/World.h"
+#include "framework/core/AppConst.h"
+#include "framework/core/AppFacade.h"
+#include "framework/core/Controller.h"
+#include "framework/core/NotiConst.h"
+#include "framework/provisioning/AppView.h"
+
+namespace {
+
+constexpr float kFrame = 1.0f / 30;
+
+// The loading view on its own, as the start-up adds it.
+class AppViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Reset();
+    view = engine::GameObject::Create("GameManager")->AddComponent<AppView>();
+  }
+  void TearDown() override { Reset(); }
+  static void Reset() {
+    engine::World::Instance().Reset();
+    engine::Resources::UnloadAll();
+    AppFacade::ResetForTests();
+    AppConst::ResetForTests();
+  }
+  void Send(const char* name, std::any body = {}) { AppFacade::Instance()->SendMessageCommand(name, std::move(body)); }
+  static size_t Panels() {
+    size_t n = 0;
+    for (auto* scene : engine::SceneManager::loadedScenes())
+      for (auto* root : scene->roots())
+        for (auto* t : root->GetComponentsInChildren<engine::Transform>(true))
+          if (t->gameObject()->name() == "PanelLoading") ++n;
+    return n;
+  }
+  std::string Status() const { return view->text ? view->text->text() : std::string("<unbound>"); }
+  AppView* view = nullptr;
+};
+
+TEST_F(AppViewTest, ItRegistersOnceForItsSevenNames) {
+  const std::vector<std::string> names = {"LoadingStart",   "LoadingProgress", "LoadingEnd",    "UpdateExtract",
+                                          "UpdateProgress", "UpdateMessage",   "UpdateDownload"};
+  EXPECT_EQ(AppView::MessageList(), names);
+  EXPECT_EQ(Controller::Instance()->ViewCommands(view), names);
+  view->Awake();  // created again: still one entry per name
+  EXPECT_EQ(Controller::Instance()->ViewCommands(view), names);
+}
+
+TEST_F(AppViewTest, ThePanelIsShownOnceWithItsElementsBoundAndTakenDown) {
+  Send("LoadingEnd");  // hidden already: nothing
+  EXPECT_EQ(Panels(), 0u);
+  Send("LoadingStart", std::string("正在准备游戏"));
+  Send("LoadingStart", std::string("again"));
+  EXPECT_EQ(Panels(), 1u);
+  ASSERT_TRUE(view->panel);
+  EXPECT_EQ(view->panel->name(), "PanelLoading");
+  ASSERT_TRUE(view->text) << "the panel's status text is bound";
+  ASSERT_TRUE(view->progress) << "the panel's slider is bound";
+  EXPECT_EQ(view->text->gameObject()->transform()->parent(), view->panel->transform());
+
+  Send("LoadingEnd");
+  EXPECT_FALSE(view->panel);
+  EXPECT_FALSE(view->text);
+  EXPECT_FALSE(view->progress);
+  engine::Player::Step(kFrame);
+  EXPECT_EQ(Panels(), 0u);
+
+  Send("LoadingStart");
+  EXPECT_EQ(Panels(), 1u) << "a new start shows a fresh panel";
+  EXPECT_TRUE(view->text);
+}
+
+TEST_F(AppViewTest, ThePanelGoesUnderTheCanvasWithItsOwnLocalPlacement) {
+  auto* canvas = engine::GameObject::Create("UI Root");
+  canvas->set_tag("Canvas");
+  canvas->transform()->set_localPosition({100, 50, 0});
+  Send("LoadingStart");
+  ASSERT_TRUE(view->panel);
+  EXPECT_EQ(view->panel->transform()->parent(), canvas->transform());
+  EXPECT_EQ(view->panel->transform()->localPosition(), engine::Vector3(0, 0, 0));
+}
+
+TEST_F(AppViewTest, StatusTextsAndProgress) {
+  Send("UpdateMessage", std::string("before the panel"));  // nothing bound: ignored
+  Send("LoadingStart");
+  struct Case {
+    const char* name;
+    std::any body;
+    std::string status;
+    float slider;
+  };
+  const Case cases[] = {
+      {"LoadingProgress", NotiConst::MsgProgress{"正在解压:(48%)", 0.48f}, "正在解压:(48%)", 0.48f},
+      {"LoadingProgress", std::string("plain text"), "plain text", 0.48f},
+      {"UpdateMessage", std::string("downloading>>http://h/a.txt"), "downloading>>http://h/a.txt", 0.48f},
+      {"UpdateExtract", std::string("ignored"), "downloading>>http://h/a.txt", 0.48f},
+      {"UpdateDownload", std::string("/data/game/x.orbis3d"), "downloading>>http://h/a.txt", 0.48f},
+      {"SomethingElse", std::string("ignored"), "downloading>>http://h/a.txt", 0.48f},
+  };
+  for (auto& c : cases) {
+    Send(c.name, c.body);
+    EXPECT_EQ(Status(), c.status) << c.name;
+    EXPECT_FLOAT_EQ(view->progress->value(), c.slider) << c.name;
+  }
+}
+
+TEST_F(AppViewTest, ProgressFromTheWorkerThreadIsAppliedOnTheMainThread) {
+  Send("LoadingStart");
+  auto send = [](std::string text) {
+    std::thread worker([&] { AppFacade::Instance()->SendMessageCommand("UpdateProgress", text); });
+    worker.join();
+  };
+  send("0.25");
+  EXPECT_FLOAT_EQ(view->progress->value(), 0.0f) << "not touched on the sending thread";
+  engine::Player::Step(kFrame);
+  EXPECT_FLOAT_EQ(view->progress->value(), 0.25f);
+
+  send("12.50 kb/s");  // the worker's transfer speed is no fraction
+  engine::Player::Step(kFrame);
+  EXPECT_FLOAT_EQ(view->progress->value(), 0.25f);
+  EXPECT_EQ(view->speed(), "12.50 kb/s");
+
+  send("fast");
+  engine::Player::Step(kFrame);
+  EXPECT_FLOAT_EQ(view->progress->value(), 0.25f) << "a text without a number changes nothing";
+
+  send("0.5");
+  engine::DestroyImmediate(view->gameObject());
+  engine::Player::Step(kFrame);  // the view is gone: the handed-over value goes nowhere
+}
+
+}  // namespace

@@ -1,0 +1,375 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <ctime>
+
+#include "tests/framework/provisioning/BootFixture.h"
+
+#include "engine/core/Log.h"
+#include "engine/crypto/Md5.h"
+#include "support/NginxServer.h"
+
+namespace boot {
+namespace {
+
+using engine::LogLevel;
+
+constexpr const char* kFailed = "更新失败!>";
+constexpr const char* kDone = "更新完成!!";
+
+// A server that answers HTTP/1.0 without a Content-Length: the body ends when it closes.
+class UnannouncedLengthServer {
+ public:
+  explicit UnannouncedLengthServer(std::map<std::string, std::string> files) : files_(std::move(files)) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 16) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+      throw std::runtime_error("UnannouncedLengthServer: cannot listen");
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~UnannouncedLengthServer() {
+    stop_ = true;
+    ::shutdown(fd_, SHUT_RDWR);
+    ::close(fd_);
+    thread_.join();
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+ private:
+  void Serve() {
+    while (!stop_) {
+      int c = ::accept(fd_, nullptr, nullptr);
+      if (c < 0) return;
+      std::string request;
+      char buf[1024];
+      while (request.find("\r\n\r\n") == std::string::npos) {
+        ssize_t n = ::recv(c, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        request.append(buf, static_cast<size_t>(n));
+      }
+      std::string path = request.substr(4, request.find(' ', 4) - 4);
+      path = path.substr(1, path.find('?') - 1);
+      auto it = files_.find(path);
+      std::string reply = it == files_.end() ? "HTTP/1.0 404 Not Found\r\n\r\n"
+                                             : "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n" + it->second;
+      ::send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
+      ::close(c);
+    }
+  }
+  std::map<std::string, std::string> files_;
+  int fd_ = -1;
+  uint16_t port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+class UpdateTest : public BootTest {
+ protected:
+  void SetUp() override {
+    BootTest::SetUp();
+    ThreadManager::SetStallTimeout(2);
+    ThreadManager::SetConnectTimeout(2);
+    GameManager::SetListTimeout(2);
+    content = GameContent();
+    content["data/a.txt"] = "a version 1";
+    content["data/b.txt"] = "b version 1";
+    apk = BuildPackage(dir.path(), content, 1, 1);
+    srv = dir.path() / "srv";
+    for (auto& [rel, text] : content) WriteFileBytes(srv / rel, text);
+  }
+  void TearDown() override {
+    BootTest::TearDown();
+    ThreadManager::SetStallTimeout(20);
+    ThreadManager::SetConnectTimeout(10);
+  }
+  fs::path local(const std::string& rel) const { return dataFolder() / "1" / rel; }
+  // The server's update list, as the tool writes it.
+  void ListServerFiles(const std::vector<std::string>& extra = {}) {
+    PackRun run = RunPack(extra.empty() ? std::vector<std::string>{"files", srv.string()}
+                                        : std::vector<std::string>{"files", srv.string(), extra[0], extra[1]});
+    ASSERT_EQ(run.status, 0) << run.output;
+  }
+  void BootUpdating(const std::string& webUrl) {
+    Restart(apk, BootOptions{true, webUrl});
+    ASSERT_NE(AppFacade::Instance()->GetManager<ThreadManager>("ThreadManager"), nullptr);
+  }
+  bool Stopped() {
+    for (auto& b : messages.Bodies(NotiConst::UPDATE_MESSAGE))
+      if (b.rfind(kFailed, 0) == 0) return true;
+    return false;
+  }
+  std::vector<std::string> Downloading() {
+    std::vector<std::string> out;
+    for (auto& b : messages.Bodies(NotiConst::UPDATE_MESSAGE))
+      if (b.rfind("downloading>>", 0) == 0) out.push_back(b.substr(13, b.find('?') - 13));
+    return out;
+  }
+  std::vector<fs::path> Leftovers() {
+    std::vector<fs::path> out;
+    for (auto& e : fs::recursive_directory_iterator(dataFolder())) {
+      const std::string n = e.path().string();
+      if (n.ends_with(".download") || n.ends_with(".tmp")) out.push_back(e.path());
+    }
+    return out;
+  }
+
+  std::map<std::string, std::string> content;
+  fs::path apk;
+  fs::path srv;
+};
+
+TEST_F(UpdateTest, NothingToDownload) {
+  ListServerFiles();
+  NginxServer server(srv);
+  engine::LogCapture log;
+  BootUpdating(server.baseUrl() + "/");
+  ASSERT_TRUE(RunUntilReal([&] { return MainCalls() == 1 || Stopped(); }, 20));
+  EXPECT_EQ(MainCalls(), 1u);
+  EXPECT_TRUE(Downloading().empty());
+  EXPECT_EQ(messages.Bodies(NotiConst::UPDATE_MESSAGE), std::vector<std::string>{kDone});
+  EXPECT_EQ(ReadText(local("files.txt")), ReadText(srv / "files.txt")) << "the list is kept on the device";
+  EXPECT_TRUE(log.Contains(LogLevel::Warning, "LoadUpdate---->>>" + server.baseUrl() + "/files.txt?v="));
+  EXPECT_EQ(log.Count(LogLevel::Warning, "the update list is not signed"), 1u);
+}
+
+TEST_F(UpdateTest, ChangedAndNewFilesAreDownloadedVerifiedAndUsed) {
+  // The new build adds a bundle: its manifest changes too.
+  TempDir build;
+  fs::copy(HOSTWERK_SOURCE_DIR "/tests/framework/provisioning/fixtures/game/bundles", build / "bundles", fs::copy_options::recursive);
+  WriteFileBytes(build / "bundles/bundles.json", R"({"UI/Hello": ["ui/hello.txt"], "UI/Extra": ["ui/hello.txt"]})");
+  PackRun bundles = RunPack({"bundles", (build / "bundles").string(), srv.string()});
+  ASSERT_EQ(bundles.status, 0) << bundles.output;
+  // And new scripts.
+  fs::copy(HOSTWERK_SOURCE_DIR "/tests/framework/provisioning/fixtures/game/lua", build / "lua", fs::copy_options::recursive);
+  WriteFileBytes(build / "lua/Version.lua", "Version = { text = \"scripts version 2\" }\nreturn Version\n");
+  PackRun lua = RunPack({"lua", (build / "lua").string(), srv.string()});
+  ASSERT_EQ(lua.status, 0) << lua.output;
+  WriteFileBytes(srv / "data/a.txt", "a version 2");
+  WriteFileBytes(srv / "data/c/new.txt", "new in version 2");
+  ListServerFiles();
+
+  NginxServer server(srv);
+  engine::LogCapture log;
+  BootUpdating(server.baseUrl() + "/");
+  ASSERT_TRUE(RunUntilReal([&] { return MainCalls() == 1 || Stopped(); }, 20));
+  ASSERT_EQ(MainCalls(), 1u) << log.Texts(LogLevel::Error).size();
+
+  EXPECT_EQ(Downloading(), (std::vector<std::string>{server.baseUrl() + "/PublishAssets", server.baseUrl() + "/data/a.txt",
+                                                     server.baseUrl() + "/data/c/new.txt", server.baseUrl() + "/lua.orbis3d",
+                                                     server.baseUrl() + "/ui/extra"}));
+  auto updates = messages.Bodies(NotiConst::UPDATE_MESSAGE);
+  EXPECT_EQ(updates.back(), kDone);
+  for (const char* rel : {"PublishAssets", "data/a.txt", "data/c/new.txt", "lua.orbis3d", "ui/extra", "data/b.txt"})
+    EXPECT_EQ(ReadText(local(rel)), ReadText(srv / rel)) << rel;
+  EXPECT_TRUE(Leftovers().empty());
+  auto* gm = AppFacade::Instance()->GetManager<GameManager>("GameManager");
+  ASSERT_NE(gm, nullptr);
+  EXPECT_TRUE(gm->IsDownOK(local("data/a.txt").string()));
+  EXPECT_EQ(gm->downloadFiles.size(), 5u);
+  EXPECT_EQ(messages.Bodies(NotiConst::UPDATE_DOWNLOAD).size(), 5u);
+  EXPECT_FALSE(messages.Bodies(NotiConst::UPDATE_PROGRESS).empty());
+  EXPECT_NE(messages.Bodies(NotiConst::UPDATE_PROGRESS).front().find(" kb/s"), std::string::npos);
+
+  // The scripts start on the updated resources: the new scripts run, the new manifest knows
+  // the new bundle.
+  EXPECT_EQ(MainLines(), std::vector<std::string>{
+                             "Main.main ran: boot 1 of this machine, behaviours live true, scripts version 2"});
+  ASSERT_NE(AssetBundleManager::manifest(), nullptr);
+  EXPECT_EQ(AssetBundleManager::manifest()->GetAllAssetBundles(), (std::vector<std::string>{"ui/extra", "ui/hello"}));
+
+  // The next start finds everything current.
+  Restart(apk, BootOptions{true, server.baseUrl() + "/"});
+  ASSERT_TRUE(RunUntilReal([&] { return MainCalls() == 1 || Stopped(); }, 20));
+  EXPECT_TRUE(Downloading().empty());
+  EXPECT_EQ(ReadText(local("data/a.txt")), "a version 2");
+}
+
+TEST_F(UpdateTest, AFailedDownloadReportsStopsAndKeepsTheOldFiles) {
+  const std::string v2 = "b version 2";
+  WriteFileBytes(srv / "data/b.txt", v2);
+  WriteFileBytes(srv / "stall/data.txt", "never sent");
+  struct Case {
+    const char* name;
+    std::string line;  // the line that fails; the list also holds a good line before and after it
+    std::string failedFile;
+  };
+  const std::string md5v2 = engine::Md5::OfText(v2);
+  const Case cases[] = {
+      {"missing on the server (404)", "data/gone.txt|" + md5v2, "data/gone.txt"},
+      {"digest mismatch", "data/b.txt|" + engine::Md5::OfText("something else"), "data/b.txt"},
+      {"server error", "status/500|" + md5v2, "status/500"},
+      {"stalled transfer", "stall/data.txt|" + md5v2, "stall/data.txt"},
+  };
+  NginxServer server(srv);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dataFolder());
+    WriteFileBytes(srv / "files.txt", "data/a.txt|" + engine::Md5::OfText("a version 1") + "\n" + c.line + "\n" +
+                                          "data/b.txt|" + md5v2 + "\n");
+    BootUpdating(server.baseUrl() + "/");
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(RunUntilReal([&] { return MainCalls() > 0 || Stopped(); }, 20)) << "never hangs";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(messages.Bodies(NotiConst::UPDATE_MESSAGE).back(), kFailed + local(c.failedFile).string());
+    engine::Player::StepFrames(10, kFrame);
+    EXPECT_EQ(MainCalls(), 0u) << "the chain stopped: the scripts do not start";
+    EXPECT_FALSE(messages.Has(NotiConst::UPDATE_MESSAGE, kDone));
+    EXPECT_EQ(ReadText(local("data/b.txt")), "b version 1") << "the old copy stays";
+    EXPECT_EQ(Downloading().size(), 1u) << "nothing after the failure";
+    EXPECT_TRUE(Leftovers().empty());
+  }
+}
+
+TEST_F(UpdateTest, AnUnreachableOrStalledListStopsTheStart) {
+  struct Case {
+    const char* name;
+    std::string url;
+  };
+  NginxServer server(srv, NginxServer::Options{true});
+  const Case cases[] = {
+      {"server down", "http://127.0.0.1:" + std::to_string(UnusedLoopbackPort()) + "/"},
+      {"list missing", server.baseUrl() + "/nothing-here/"},
+      {"list stalls", server.baseUrl() + "/stall/"},
+      {"certificate nobody trusts", server.httpsBaseUrl() + "/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dataFolder());
+    engine::LogCapture log;
+    BootUpdating(c.url);
+    ASSERT_TRUE(RunUntilReal([&] { return MainCalls() > 0 || Stopped(); }, 20)) << "never hangs";
+    EXPECT_EQ(messages.Bodies(NotiConst::UPDATE_MESSAGE), std::vector<std::string>{kFailed});
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "files.txt"));
+    engine::Player::StepFrames(10, kFrame);
+    EXPECT_EQ(MainCalls(), 0u);
+    EXPECT_EQ(ReadText(local("data/a.txt")), "a version 1");
+    EXPECT_FALSE(fs::exists(local("files.txt")));
+  }
+}
+
+TEST_F(UpdateTest, AListThatNamesAPathOutsideIsRefusedWhole) {
+  WriteFileBytes(srv / "data/a.txt", "a version 2");
+  const std::string good = "data/a.txt|" + engine::Md5::OfText("a version 2") + "\n";
+  const std::string escapes[] = {"../outside.txt", "../../../outside.txt", "/tmp/hostwerk-update-outside.txt",
+                                 "C:/outside.txt", "data/../../outside.txt", "..\\outside.txt"};
+  NginxServer server(srv);
+  for (const std::string& bad : escapes) {
+    SCOPED_TRACE(bad);
+    fs::remove_all(dataFolder());
+    WriteFileBytes(srv / "files.txt", good + bad + "|" + engine::Md5::OfText("x") + "\n");
+    engine::LogCapture log;
+    BootUpdating(server.baseUrl() + "/");
+    ASSERT_TRUE(RunUntilReal([&] { return MainCalls() > 0 || Stopped(); }, 20));
+    EXPECT_EQ(messages.Bodies(NotiConst::UPDATE_MESSAGE), std::vector<std::string>{kFailed + bad});
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "update refused: refused resource path"));
+    EXPECT_TRUE(Downloading().empty()) << "not even the good line";
+    EXPECT_EQ(ReadText(local("data/a.txt")), "a version 1");
+    EXPECT_FALSE(fs::exists(local("files.txt"))) << "a refused list is not kept";
+    EXPECT_FALSE(fs::exists(dataFolder() / "outside.txt"));
+    EXPECT_FALSE(fs::exists(device() / "outside.txt"));
+    EXPECT_FALSE(fs::exists("/tmp/hostwerk-update-outside.txt"));
+    EXPECT_EQ(MainCalls(), 0u);
+  }
+}
+
+TEST_F(UpdateTest, LineEndingsAndBlankLinesOfTheList) {
+  std::string list = "\r\n";
+  for (auto& [rel, text] : content) list += rel + "|" + engine::Md5::OfFile(srv / rel) + "\r\n\n";
+  WriteFileBytes(srv / "files.txt", list);
+  NginxServer server(srv);
+  BootUpdating(server.baseUrl() + "/");
+  ASSERT_TRUE(RunUntilReal([&] { return MainCalls() == 1 || Stopped(); }, 20));
+  EXPECT_EQ(MainCalls(), 1u);
+  EXPECT_TRUE(Downloading().empty()) << "a digest ending in a carriage return still compares equal";
+  EXPECT_TRUE(fs::exists(local("data/a.txt")));
+}
+
+TEST_F(UpdateTest, ATransferWithoutAnnouncedLengthCompletesWhenItEnds) {
+  const std::string v2 = "a version 2, sent without a length";
+  UnannouncedLengthServer server({{"files.txt", "data/a.txt|" + engine::Md5::OfText(v2) + "\n"}, {"data/a.txt", v2}});
+  BootUpdating(server.url());
+  ASSERT_TRUE(RunUntilReal([&] { return MainCalls() == 1 || Stopped(); }, 20));
+  EXPECT_EQ(MainCalls(), 1u);
+  EXPECT_EQ(ReadText(local("data/a.txt")), v2);
+}
+
+TEST_F(UpdateTest, ASignedListRunsAndAnyOtherIsRefusedWhenAKeyIsSet) {
+  PackRun keys = RunPack({"keygen", (dir / "publisher.pem").string(), (dir / "publisher.pub").string()});
+  ASSERT_EQ(keys.status, 0) << keys.output;
+  PackRun other = RunPack({"keygen", (dir / "other.pem").string(), (dir / "other.pub").string()});
+  ASSERT_EQ(other.status, 0) << other.output;
+  WriteFileBytes(srv / "data/a.txt", "a version 2");
+  NginxServer server(srv);
+
+  struct Case {
+    const char* name;
+    std::function<void()> prepare;
+    bool accepted;
+    std::string failure;
+  };
+  const Case cases[] = {
+      {"signed by the publisher", [&] { ListServerFiles({"--sign", (dir / "publisher.pem").string()}); }, true, ""},
+      {"list changed after signing",
+       [&] {
+         ListServerFiles({"--sign", (dir / "publisher.pem").string()});
+         WriteFileBytes(srv / "files.txt", ReadText(srv / "files.txt") + "data/evil.lua|" + engine::Md5::OfText("x") + "\n");
+       },
+       false, "files.txt"},
+      {"signed by someone else", [&] { ListServerFiles({"--sign", (dir / "other.pem").string()}); }, false, "files.txt"},
+      {"no signature",
+       [&] {
+         ListServerFiles();
+         fs::remove(srv / "files.txt.sig");
+       },
+       false, "files.txt.sig"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dataFolder());
+    c.prepare();
+    engine::LogCapture log;
+    Restart(apk, BootOptions{true, server.baseUrl() + "/"});
+    UpdateSecurity::SetPublicKeyFile((dir / "publisher.pub").string());
+    ASSERT_TRUE(RunUntilReal([&] { return MainCalls() > 0 || Stopped(); }, 20));
+    if (c.accepted) {
+      EXPECT_EQ(MainCalls(), 1u);
+      EXPECT_EQ(ReadText(local("data/a.txt")), "a version 2");
+      EXPECT_FALSE(log.Contains(LogLevel::Warning, "not signed"));
+    } else {
+      EXPECT_EQ(messages.Bodies(NotiConst::UPDATE_MESSAGE), std::vector<std::string>{kFailed + c.failure});
+      EXPECT_TRUE(log.Contains(LogLevel::Error, "update refused"));
+      EXPECT_TRUE(Downloading().empty()) << "nothing is downloaded";
+      EXPECT_EQ(ReadText(local("data/a.txt")), "a version 1");
+      EXPECT_FALSE(fs::exists(local("files.txt")));
+      EXPECT_FALSE(fs::exists(local("data/evil.lua")));
+      EXPECT_EQ(MainCalls(), 0u);
+    }
+  }
+  EXPECT_THROW(UpdateSecurity::SetPublicKeyFile((dir / "publisher.pem").string()), std::invalid_argument)
+      << "a private key is no public key";
+  EXPECT_THROW(UpdateSecurity::SetPublicKey("not a key"), std::invalid_argument);
+}
+
+TEST(UpdateStampTest, YearMinuteDayHourMinuteSecond) {
+  std::tm t{};
+  t.tm_year = 2024 - 1900;
+  t.tm_mon = 2;  // March
+  t.tm_mday = 2;
+  t.tm_hour = 15;
+  t.tm_min = 7;
+  t.tm_sec = 9;
+  EXPECT_EQ(GameManager::UpdateStamp(t), "20240702030709");
+  t.tm_hour = 0;
+  EXPECT_EQ(GameManager::UpdateStamp(t), "20240702120709") << "midnight is 12 on the 12-hour clock";
+}
+
+}  // namespace
+}  // namespace boot
