@@ -140,7 +140,8 @@ bool ResourceManager::DependencyLoading(const std::string& abName) const {
 }
 
 // The lambdas of these routines capture a pointer to the routine's own copy of the name: it
-// lives as long as the routine, and capturing strings by value in waits miscompiles on GCC 12.
+// lives as long as the routine. (GCC 12 frees a string captured by value in a lambda that is a
+// temporary of a co_await expression twice; AddressSanitizer shows it.)
 engine::Routine ResourceManager::OnLoadAsset(std::string abName, std::string type) {
   const std::string* name = &abName;
   OnExit done([this, name] { m_LoadRequests.erase(*name); });
@@ -186,7 +187,9 @@ engine::Routine ResourceManager::OnLoadAsset(std::string abName, std::string typ
       held.emplace_back(load->asset());
     }
     for (auto& h : held) result.push_back(h.get());
-    Serve(list->second[i], result, abName);
+    // Taken out of the list: a callback may queue more requests, which moves the list.
+    LoadAssetRequest request = std::move(list->second[i]);
+    Serve(request, result, abName);
   }
 }
 

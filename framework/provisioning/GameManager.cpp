@@ -28,22 +28,15 @@
 #include "framework/core/ThreadEvent.h"
 #include "framework/core/Util.h"
 #include "framework/files/Tools.h"
+#include "framework/provisioning/ResourceUnpacker.h"
 #include "framework/provisioning/ResourceWriter.h"
 #include "framework/provisioning/ThreadManager.h"
+#include "framework/provisioning/UpdateList.h"
 #include "framework/provisioning/UpdateSecurity.h"
-#include "script/ClassBuilder.h"
 #include "framework/scripting/LuaBehaviour.h"
 #include "script/ClassBuilder.h"
 
 HOSTWERK_COMPONENT(GameManager, Manager);
-
-HOSTWERK_BIND(GameManager) {
-  cls.method("CheckExtractResource", &GameManager::CheckExtractResource)
-      .instanceMethod("OnMessage", [](GameManager& gm, const std::string& name) {
-        Message message(name);
-        gm.OnMessage(message);
-      });
-}
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
@@ -59,20 +52,6 @@ std::string Trim(std::string_view s) {
   if (b == std::string_view::npos) return {};
   size_t e = s.find_last_not_of(ws);
   return std::string(s.substr(b, e - b + 1));
-}
-
-std::vector<std::string> Split(std::string_view s, char sep) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  while (true) {
-    size_t at = s.find(sep, start);
-    if (at == std::string_view::npos) {
-      out.emplace_back(s.substr(start));
-      return out;
-    }
-    out.emplace_back(s.substr(start, at - start));
-    start = at + 1;
-  }
 }
 
 json ParseJson(const std::string& text, const std::string& what) {
@@ -117,15 +96,16 @@ void RemoveFolder(const std::string& folder) {
   if (ec) throw std::runtime_error("cannot delete " + folder + ": " + ec.message());
 }
 
-// One line of the update list.
-struct UpdateEntry {
-  std::string name;   // field 1, as written
-  std::string local;  // the local path
-  bool hasDigest = false;
-  std::string md5;  // field 2, trimmed
-};
-
 }  // namespace
+
+GameManager::PatchIds GameManager::ReadPatchIds(const std::string& text, const char* baseKey, const char* patchKey,
+                                                const std::string& what) {
+  const json doc = ParseJson(text, what);
+  PatchIds ids;
+  ids.base = IdOf(doc, baseKey, what);
+  ids.patch = IdOf(doc, patchKey, what);
+  return ids;
+}
 
 GameManager::GameManager() : downloads_(std::make_shared<Downloads>()) { downloads_->owner = this; }
 
@@ -156,15 +136,14 @@ void GameManager::CheckPatchFile() {
   const std::string info = Tools::ReadContentFileText(AppConst::PatchFileName());
   const std::string record = Tools::ReadAllText(AppConst::PatchRecordFile());
   if (!info.empty()) {
-    const json description = ParseJson(info, AppConst::PatchFileName());
-    const int32_t B = IdOf(description, "B_ID", AppConst::PatchFileName());
-    const int32_t P = IdOf(description, "P_ID", AppConst::PatchFileName());
+    const PatchIds description = ReadPatchIds(info, "B_ID", "P_ID", AppConst::PatchFileName());
+    const int32_t B = description.base, P = description.patch;
     AppConst::set_patchRoot(std::to_string(B) + "/");
     int32_t b = B, p = P;
     if (!record.empty()) {
-      const json device = ParseJson(record, AppConst::PatchRecordFile());
-      b = IdOf(device, "bid", AppConst::PatchRecordFile());
-      p = IdOf(device, "pid", AppConst::PatchRecordFile());
+      const PatchIds device = ReadPatchIds(record, "bid", "pid", AppConst::PatchRecordFile());
+      b = device.base;
+      p = device.patch;
     }
     // Patch levels compare only within one base build: a device on a newer base keeps
     // everything.
@@ -218,30 +197,12 @@ engine::Routine GameManager::OnExtractResource() {
     co_await fetch;
     if (!fetch->error().empty())
       throw std::runtime_error("extraction stopped: cannot fetch " + packedUrl + ": " + fetch->error());
-    ByteBuffer buffer(fetch->TakeBytes());
+    ResourceUnpacker unpacker(fetch->TakeBytes(), dataPath, packedUrl);
     fetch.reset();
-
-    ResourceWriter writer(dataPath);
-    int32_t count = 0;
-    try {
-      count = buffer.ReadInt();
-    } catch (const std::exception& e) {
-      throw std::runtime_error("extraction stopped: " + packedUrl + " has no entry count: " + e.what());
-    }
-    if (count < 0)
-      throw std::runtime_error("extraction stopped: " + packedUrl + " announces " + std::to_string(count) + " entries");
-    int32_t written = 0;
-    for (int32_t i = 0; i < count; ++i) {
-      std::string path;
-      try {
-        path = buffer.ReadString();
-        const std::vector<uint8_t> data = buffer.ReadBytes();
-        writer.Write(path, data.data(), data.size());
-      } catch (const std::exception& e) {
-        throw std::runtime_error("extraction stopped at entry " + std::to_string(i + 1) + " of " + std::to_string(count) +
-                                 (path.empty() ? std::string() : " (" + path + ")") + ": " + e.what());
-      }
-      ++written;
+    const int32_t count = unpacker.count();
+    while (!unpacker.done()) {
+      unpacker.WriteNext();
+      const int32_t written = unpacker.written();
       if (written % 12 == 0) {
         // In single precision, as the view shows it: 12 of 25 reads 48.
         const float progress = static_cast<float>(written) / static_cast<float>(count);
@@ -251,7 +212,7 @@ engine::Routine GameManager::OnExtractResource() {
         co_await engine::NextFrame{};
       }
     }
-    buffer.Close();
+    unpacker.Close();
     // Only now: a start that stopped midway finds the old marker (or none) and unpacks again.
     ResourceWriter::WriteWhole(deviceMarkerPath, packagedMarker);
   }
@@ -383,28 +344,13 @@ engine::Routine GameManager::OnUpdateResource() {
 
   // Every path is checked before anything is written: a list that names a file outside the
   // patch data folder is refused whole.
-  ResourceWriter writer(dataPath);
-  std::vector<UpdateEntry> entries;
-  for (const std::string& piece : Split(list, '\n')) {
-    if (Trim(piece).empty()) continue;
-    std::vector<std::string> fields = Split(piece, '|');
-    UpdateEntry e;
-    e.name = fields[0];
-    const std::string localPath = Trim(dataPath + fields[0]);
-    try {
-      if (localPath.size() <= dataPath.size() || localPath.compare(0, dataPath.size(), dataPath) != 0)
-        throw std::runtime_error("refused resource path \"" + fields[0] + "\": empty");
-      e.local = writer.Resolve(std::string_view(localPath).substr(dataPath.size())).string();
-    } catch (const std::exception& err) {
-      engine::Log::Error(std::string("update refused: ") + err.what());
-      OnUpdateFailed(Trim(fields[0]));
-      co_return;
-    }
-    if (fields.size() > 1) {
-      e.hasDigest = true;
-      e.md5 = Trim(fields[1]);
-    }
-    entries.push_back(std::move(e));
+  std::vector<UpdateList::Entry> entries;
+  try {
+    entries = UpdateList::Parse(list, dataPath);
+  } catch (const UpdateList::Refused& err) {
+    engine::Log::Error(std::string("update refused: ") + err.what());
+    OnUpdateFailed(err.name);
+    co_return;
   }
 
   {
@@ -413,7 +359,7 @@ engine::Routine GameManager::OnUpdateResource() {
   }
   ResourceWriter::WriteWhole(dataPath + kUpdateList, list);
 
-  for (const UpdateEntry& e : entries) {
+  for (const UpdateList::Entry& e : entries) {
     std::error_code ec;
     fs::create_directories(fs::path(e.local).parent_path(), ec);
     const std::string fileUrl = url + e.name + "?v=" + stamp;

@@ -36,6 +36,14 @@ class GameManager : public Manager, public IView {
   // record, deleting a folder that is older than the package. Throws on a malformed
   // description or record, or a folder that cannot be deleted.
   void CheckPatchFile();
+  // The ids of a patch description ("B_ID", "P_ID") or of the patch record ("bid", "pid"):
+  // each value's text form read as a decimal 32-bit integer. Throws std::runtime_error naming
+  // `what` when the text is not a JSON object holding both as whole numbers.
+  struct PatchIds {
+    int32_t base = 0;
+    int32_t patch = 0;
+  };
+  static PatchIds ReadPatchIds(const std::string& text, const char* baseKey, const char* patchKey, const std::string& what);
   // Shows the loading panel and runs the whole chain: extraction, update, start of scripts.
   void CheckExtractResource();
 

@@ -246,6 +246,18 @@ TEST_F(ResourceManagerTest, ScriptsCallTheMembersByName) {
   EXPECT_TRUE(vm.DoString("return ResourceManager.ResourceLoad('PanelLoading') ~= nil").at(0).AsBool());
 }
 
+TEST_F(ResourceManagerTest, RequestsQueuedByACallbackJoinTheSamePass) {
+  Initialize();
+  int served = 0;
+  mgr_->LoadPrefab("UI/Main", "Main", [&](const Objects&) {
+    ++served;
+    for (int i = 0; i < 40; ++i) mgr_->LoadPrefab("UI/Main", "Extra", [&](const Objects&) { ++served; });
+  });
+  ASSERT_TRUE(StepUntil([&] { return served == 41; }));
+  EXPECT_EQ(Count("ui/main"), 41);
+  EXPECT_EQ(mgr_->pendingBundles(), 0u);
+}
+
 TEST_F(ResourceManagerTest, ACallbackThatThrowsDoesNotStopTheOthers) {
   Initialize();
   LogCapture log;
@@ -445,11 +457,12 @@ TEST_F(ResourceManagerTest, BuiltInResources) {
   EXPECT_EQ(ResourceManager::ResourceLoad("NoSuchResource"), nullptr);
 }
 
-TEST_F(ResourceManagerTest, TheStartUpRegistersItBeforeTheGameManager) {
+TEST_F(ResourceManagerTest, TheStartUpRegistersItAfterTheScriptHostAndBeforeTheGameManager) {
   std::vector<std::string> names;
   for (auto& step : StartUpCommand::ManagerSteps()) names.push_back(step.name);
   auto at = [&](const char* n) { return std::find(names.begin(), names.end(), n) - names.begin(); };
   ASSERT_LT(at(ManagerName::Resource), static_cast<long>(names.size()));
+  EXPECT_LT(at(ManagerName::Lua), at(ManagerName::Resource));
   EXPECT_LT(at(ManagerName::Resource), at(ManagerName::Game));
   EXPECT_LT(at(ManagerName::Resource), at(ManagerName::AssetBundle));
 }
