@@ -200,7 +200,9 @@ TEST(Player, AnUpdateKeyIsReadAtStartAndRefusesAnUnsignedList) {
   // An update server with a list and no signature: refused, the scripts never start.
   scratch.Write("srv/files.txt", "data/levels/level01.json|0123456789abcdef0123456789abcdef\n");
   NginxServer server(scratch / "srv");
-  PlayerRun r = Player({"--package", apk, "--data", (scratch / "data").string(), "--fast", "--frames", "60",
+  // Paced frames: the list and its signature come over loopback HTTP in real time, which a
+  // burst of unpaced frames can outrun on a loaded machine.
+  PlayerRun r = Player({"--package", apk, "--data", (scratch / "data").string(), "--seconds", "4",
                         "--update", "--update-url", server.baseUrl() + "/", "--update-key", (scratch / "k.pub").string()});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("update lists must be signed"), std::string::npos) << r.out;
