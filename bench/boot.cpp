@@ -228,10 +228,10 @@ int main() {
   double ours = 1e300, limit = 1e300, fetch = 1e300;
   int frames = 0;
   for (int run = 0; run < kRuns; ++run) {
-    // The part of the routine that only reads: the packed file fetched into memory.
+    // The part of the routine that only reads: the packed file fetched (a local file is mapped).
     const auto start = std::chrono::steady_clock::now();
     auto read = engine::UrlFetcher::Fetch("file://" + (scratch / "package/Raw/data.zembrio").string());
-    if (!read->error().empty() || read->bytes().size() < total) {
+    if (!read->error().empty() || read->data().size() < total) {
       std::fprintf(stderr, "cannot fetch the packed file: %s\n", read->error().c_str());
       return 1;
     }
@@ -247,7 +247,7 @@ int main() {
   fs::remove_all(scratch);
   std::printf("extraction of %d files (%.1f MB): ours %.3f s, limit %.3f s, ratio %.2f (target <= %.2f), %d frames\n",
               kFiles, static_cast<double>(total) / 1e6, ours, limit, ours / limit, kTarget, frames);
-  std::printf("  of which fetching the packed file into memory: %.3f s; decoding and writing: ours %.3f s, "
+  std::printf("  of which fetching the packed file: %.3f s; decoding and writing: ours %.3f s, "
               "limit %.3f s, ratio %.2f\n",
               fetch, ours - fetch, limit, (ours - fetch) / limit);
 

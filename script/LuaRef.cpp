@@ -47,6 +47,30 @@ lua_State* LuaRef::state() const {
   return c ? c->L : nullptr;
 }
 
+InlineRef::InlineRef(const LuaRef& r) {
+  lua_State* L = r.state();
+  if (!L) return;
+  detail::VmCore* core = detail::CoreOf(L);
+  r.Push(L);
+  ref_ = luaL_ref(L, LUA_REGISTRYINDEX);
+  if (ref_ == LUA_NOREF || ref_ == LUA_REFNIL) {
+    ref_ = LUA_NOREF;
+    return;
+  }
+  link_ = core->link;
+  ++core->liveRefs;
+}
+
+void InlineRef::Release() {
+  if (ref_ == LUA_NOREF) return;
+  if (detail::VmCore* c = link_->core) {
+    luaL_unref(c->L, LUA_REGISTRYINDEX, ref_);
+    --c->liveRefs;
+  }
+  ref_ = LUA_NOREF;
+  link_.reset();
+}
+
 LuaRef Stack<LuaRef>::get(lua_State* L, int idx) { return LuaRef(L, idx); }
 int Stack<LuaRef>::match(lua_State*, int) { return 3; }
 

@@ -54,6 +54,38 @@ class LuaRef {
   std::shared_ptr<detail::RefCell> cell_;
 };
 
+// A reference of its own, kept inline by one holder: a use reaches no shared cell. For native
+// callers on a hot path (a component calling its script every frame). Move-only; released when
+// dropped or by Release(); safe after its machine is closed, like LuaRef.
+class InlineRef {
+ public:
+  InlineRef() = default;
+  // A registry entry of its own for the value `r` holds; empty when `r` is not valid.
+  explicit InlineRef(const LuaRef& r);
+  ~InlineRef() { Release(); }
+  InlineRef(InlineRef&& o) noexcept : link_(std::move(o.link_)), ref_(o.ref_) { o.ref_ = LUA_NOREF; }
+  InlineRef& operator=(InlineRef&& o) noexcept {
+    if (this != &o) {
+      Release();
+      link_ = std::move(o.link_);
+      ref_ = o.ref_;
+      o.ref_ = LUA_NOREF;
+    }
+    return *this;
+  }
+  InlineRef(const InlineRef&) = delete;
+  InlineRef& operator=(const InlineRef&) = delete;
+
+  // The machine while the reference holds a value and the machine is open; null otherwise.
+  detail::VmCore* core() const { return ref_ != LUA_NOREF ? link_->core : nullptr; }
+  int ref() const { return ref_; }
+  void Release();
+
+ private:
+  std::shared_ptr<detail::VmLink> link_;
+  int ref_ = LUA_NOREF;
+};
+
 inline int Stack<LuaRef>::push(lua_State* L, const LuaRef& v) {
   v.Push(L);
   return 1;

@@ -1,5 +1,7 @@
 #include "engine/assets/AssetBundle.h"
 
+#include "engine/crypto/Md5.h"
+
 #include <algorithm>
 #include <fstream>
 
@@ -79,6 +81,7 @@ AssetBundle* AssetBundle::Open(std::vector<uint8_t> bytes, const std::string& so
   };
   std::unique_ptr<ZipArchive> archive;
   json index;
+  const std::string digest = Md5::OfBytes(bytes.data(), bytes.size());
   try {
     archive = std::make_unique<ZipArchive>(ZipArchive::OpenMemory(std::move(bytes)));
     if (!archive->Find(kIndexEntry)) return fail("not an asset bundle (no bundle.json index)");
@@ -111,9 +114,17 @@ AssetBundle* AssetBundle::Open(std::vector<uint8_t> bytes, const std::string& so
     assets.push_back({name, AssetStem(name), *kind, entry, {}, false});
   }
   const std::string bundleName = bundle->get<std::string>();
-  if (FindLoaded(bundleName))
+  if (AssetBundle* same = FindLoaded(bundleName)) {
+    // Two loaders of the same file (the start chain's manifest and the scripts' resource
+    // manager) share one bundle; it is unloaded when the last of them lets it go.
+    if (same->digest_ == digest) {
+      ++same->holders_;
+      return same;
+    }
     return fail("the bundle '" + bundleName + "' cannot be loaded because another bundle of that name is loaded already");
+  }
   auto* b = new AssetBundle(bundleName, std::move(archive), std::move(assets));
+  b->digest_ = digest;
   loaded().emplace_back(b);
   return b;
 }
@@ -259,6 +270,10 @@ std::optional<std::vector<uint8_t>> AssetBundle::ReadScene(std::string_view scen
 }
 
 void AssetBundle::Unload(bool unloadAllLoadedObjects) {
+  if (holders_ > 1) {
+    --holders_;  // another loader still holds it, and the objects loaded from it
+    return;
+  }
   if (unloadAllLoadedObjects) {
     for (Asset& a : assets_) {
       Object* o = a.loaded.get();

@@ -91,7 +91,8 @@ class AssetBundle final : public Object {
 
   // Drops the bundle from the loaded list and deletes it. With `unloadAllLoadedObjects` every
   // object loaded from it is destroyed as well (references to them read empty); without, they
-  // stay alive and usable.
+  // stay alive and usable. A bundle loaded again from the same bytes while loaded is shared:
+  // each load is matched by one Unload, and only the last one takes effect.
   void Unload(bool unloadAllLoadedObjects);
 
   // For scene loads: the saved scene of that name, if the bundle holds one.
@@ -115,6 +116,8 @@ class AssetBundle final : public Object {
   Object* Materialise(Asset& a);
 
   std::unique_ptr<ZipArchive> archive_;
+  std::string digest_;   // of the bundle file's bytes
+  uint32_t holders_ = 1;  // loads not yet matched by an Unload
   std::vector<Asset> assets_;
   std::vector<std::unique_ptr<Object>> owned_;  // decoded assets other than templates
 };

@@ -13,6 +13,7 @@ Behaviour::~Behaviour() = default;
 void Behaviour::set_enabled(bool value) {
   if (enabled_ == value) return;
   enabled_ = value;
+  RefreshRunnable();
   if (!awoken_ || !gameObject() || !gameObject()->activeInHierarchy() || destroyed()) return;
   if (value && !enableDelivered_) {
     enableDelivered_ = true;
@@ -22,6 +23,12 @@ void Behaviour::set_enabled(bool value) {
     enableDelivered_ = false;
     OnDisable();
   }
+}
+
+void Behaviour::SetHooks(uint8_t hooks) {
+  if (hooks_ == hooks) return;
+  hooks_ = hooks;
+  World::Instance().HooksChanged(this);
 }
 
 bool Behaviour::isActiveAndEnabled() const {

@@ -5,6 +5,7 @@
 // object first becomes active), OnEnable after it, Start before the first Update, then per
 // frame FixedUpdate (0..n fixed steps), Update, LateUpdate, OnGUI. Deactivation calls
 // OnDisable and stops the component's routines; destruction calls OnDisable, then OnDestroy.
+#include <cstdint>
 #include <string_view>
 
 #include "engine/core/Component.h"
@@ -53,13 +54,30 @@ class Behaviour : public Component {
   bool awoken() const { return awoken_; }
   bool started() const { return started_; }
 
+  // The per-frame passes a behaviour takes part in. The frame loop skips a behaviour in the
+  // passes it leaves out, without touching it: most behaviours have nothing to do in most.
+  enum Hook : uint8_t { kFixedUpdate = 1, kUpdate = 2, kLateUpdate = 4, kOnGUI = 8, kAllHooks = 15 };
+  uint8_t hooks() const { return hooks_; }
+
+ protected:
+  // For a class that knows which hooks it uses; it keeps them current. Classes that never
+  // call it take part in every pass.
+  void SetHooks(uint8_t hooks);
+
  private:
   friend class World;
   friend class GameObject;
+  // Started, enabled, awake and on an active object: what the frame passes check, computed
+  // when one of these changes so a pass reads one flag instead of the object.
+  bool ComputeRunnable() const { return started_ && !destroyed() && isActiveAndEnabled(); }
+  void RefreshRunnable() { runnable_ = ComputeRunnable(); }
+
   bool enabled_ = true;
   bool awoken_ = false;
   bool started_ = false;
   bool enableDelivered_ = false;  // OnEnable called and OnDisable not yet
+  bool runnable_ = false;
+  uint8_t hooks_ = kAllHooks;
   size_t worldIndex_ = static_cast<size_t>(-1);
 };
 

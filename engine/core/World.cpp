@@ -1,6 +1,7 @@
 #include "engine/core/World.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "engine/core/Behaviour.h"
 #include "engine/core/GameObject.h"
@@ -18,12 +19,22 @@ World& World::Instance() {
 }
 
 template <class F>
-void World::ForEachBehaviour(F&& f) {
-  // Behaviours added during the pass are not called until the next one.
+void World::ForEachBehaviour(uint8_t hook, F&& f) {
+  // Behaviours added during the pass are not called until the next one. The list may grow
+  // during a call: read it by index each time.
+  // Each behaviour lives in its own allocation: ask for the ones a few places ahead early, so
+  // the call does not wait on memory.
+  constexpr size_t kAhead = 8;
   const size_t n = behaviours_.size();
   for (size_t i = 0; i < n; ++i) {
+    if (i + kAhead < n && (hooks_[i + kAhead] & hook)) {
+      const char* ahead = reinterpret_cast<const char*>(behaviours_[i + kAhead]);
+      for (int line = 0; line < 5; ++line) __builtin_prefetch(ahead + 64 * line);
+    }
+    if (!(hooks_[i] & hook)) continue;
     Behaviour* b = behaviours_[i];
-    if (b && b->started_ && !b->destroyed() && b->isActiveAndEnabled()) f(b);
+    assert(b->runnable_ == b->ComputeRunnable());
+    if (b->runnable_ && !b->destroyed()) f(b);
   }
 }
 
@@ -33,6 +44,7 @@ void World::RunStarts() {
     Behaviour* b = pendingStart_[i].get();
     if (!b || b->started_ || !b->isActiveAndEnabled()) continue;
     b->started_ = true;
+    b->RefreshRunnable();
     b->Start();
   }
   // Keep those not yet startable (disabled or inactive); they start once enabled.
@@ -42,21 +54,23 @@ void World::RunStarts() {
   pendingStart_.swap(keep);
 }
 
-void World::RunFixedUpdate() { ForEachBehaviour([](Behaviour* b) { b->FixedUpdate(); }); }
-void World::RunUpdate() { ForEachBehaviour([](Behaviour* b) { b->Update(); }); }
-void World::RunLateUpdate() { ForEachBehaviour([](Behaviour* b) { b->LateUpdate(); }); }
-void World::RunOnGUI() { ForEachBehaviour([](Behaviour* b) { b->OnGUI(); }); }
+void World::RunFixedUpdate() { ForEachBehaviour(Behaviour::kFixedUpdate, [](Behaviour* b) { b->FixedUpdate(); }); }
+void World::RunUpdate() { ForEachBehaviour(Behaviour::kUpdate, [](Behaviour* b) { b->Update(); }); }
+void World::RunLateUpdate() { ForEachBehaviour(Behaviour::kLateUpdate, [](Behaviour* b) { b->LateUpdate(); }); }
+void World::RunOnGUI() { ForEachBehaviour(Behaviour::kOnGUI, [](Behaviour* b) { b->OnGUI(); }); }
 
 void World::BroadcastFocus(bool focused) {
   const size_t n = behaviours_.size();
   for (size_t i = 0; i < n; ++i)
-    if (Behaviour* b = behaviours_[i]; b && !b->destroyed() && b->isActiveAndEnabled()) b->OnApplicationFocus(focused);
+    if (Behaviour* b = behaviours_[i]; b && !b->destroyed() && b->isActiveAndEnabled())
+      b->OnApplicationFocus(focused);
 }
 
 void World::BroadcastPause(bool paused) {
   const size_t n = behaviours_.size();
   for (size_t i = 0; i < n; ++i)
-    if (Behaviour* b = behaviours_[i]; b && !b->destroyed() && b->isActiveAndEnabled()) b->OnApplicationPause(paused);
+    if (Behaviour* b = behaviours_[i]; b && !b->destroyed() && b->isActiveAndEnabled())
+      b->OnApplicationPause(paused);
 }
 
 size_t World::behaviourCount() const {
@@ -75,14 +89,20 @@ void World::QueueStart(Behaviour* b) {
   if (!b->started_) pendingStart_.emplace_back(b);
 }
 
+void World::HooksChanged(Behaviour* b) {
+  if (b->worldIndex_ < behaviours_.size() && behaviours_[b->worldIndex_] == b) hooks_[b->worldIndex_] = b->hooks_;
+}
+
 void World::Attached(Component* c) {
   auto* b = dynamic_cast<Behaviour*>(c);
   if (!b) return;
   b->worldIndex_ = behaviours_.size();
   behaviours_.push_back(b);
+  hooks_.push_back(b->hooks_);
   GameObject* go = c->gameObject();
   if (go->activeInHierarchy()) {
     b->awoken_ = true;
+    b->RefreshRunnable();
     b->Awake();
     if (!b->destroyed() && b->enabled_ && go->activeInHierarchy() && !b->enableDelivered_) {
       b->enableDelivered_ = true;
@@ -109,6 +129,7 @@ void World::Activate(GameObject* root, bool nowActive) {
       if (!b->gameObject()->activeInHierarchy()) continue;
       if (!b->awoken_) {
         b->awoken_ = true;
+        b->RefreshRunnable();
         b->Awake();
       }
       if (b && !b->destroyed() && b->enabled_ && !b->enableDelivered_ && b->gameObject()->activeInHierarchy()) {
@@ -132,7 +153,14 @@ void World::RefreshActive(GameObject* go) {
   else if (go->scene() && go->scene()->holdsAssets()) parentActive = false;
   bool before = go->activeInHierarchy();
   go->UpdateActiveInHierarchy(parentActive);
+  RefreshRunnable(go);
   if (before != go->activeInHierarchy()) Activate(go, go->activeInHierarchy());
+}
+
+void World::RefreshRunnable(GameObject* root) {
+  for (auto& c : root->components_)
+    if (auto* b = dynamic_cast<Behaviour*>(c.get())) b->RefreshRunnable();
+  for (Transform* t : root->transform()->children()) RefreshRunnable(t->gameObject());
 }
 
 void World::SetSceneRecursive(GameObject* go, Scene* scene) {
@@ -165,6 +193,7 @@ void World::DestroyImmediate(Object* obj) {
 void World::Unlist(Behaviour* b) {
   if (b->worldIndex_ < behaviours_.size() && behaviours_[b->worldIndex_] == b) {
     behaviours_[b->worldIndex_] = nullptr;
+    hooks_[b->worldIndex_] = 0;
     behavioursDirty_ = true;
   }
 }
@@ -213,6 +242,7 @@ void World::DestroyGameObjectNow(GameObject* root) {
   for (auto& r : behaviours)
     if (Behaviour* b = r.get(); b && b->awoken_) {
       b->awoken_ = false;  // OnDestroy once
+      b->RefreshRunnable();
       b->OnDestroy();
     }
   if (root->destroyed()) return;
@@ -257,10 +287,12 @@ void World::Compact() {
   for (size_t i = 0; i < behaviours_.size(); ++i) {
     if (!behaviours_[i]) continue;
     behaviours_[w] = behaviours_[i];
+    hooks_[w] = hooks_[i];
     behaviours_[w]->worldIndex_ = w;
     ++w;
   }
   behaviours_.resize(w);
+  hooks_.resize(w);
 }
 
 void World::Reset() {
@@ -275,6 +307,7 @@ void World::Reset() {
   pendingDestroy_.clear();
   pendingStart_.clear();
   behaviours_.clear();
+  hooks_.clear();
   behavioursDirty_ = false;
   scheduler_.Clear();
   Time::Reset();

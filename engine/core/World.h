@@ -1,6 +1,7 @@
 #pragma once
 // The engine's state: every live scene object, the behaviours the frame loop calls, the routine
 // scheduler and the destroy queue. Main thread only.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <unordered_map>
@@ -44,13 +45,15 @@ class World {
   void Adopt(std::unique_ptr<GameObject> go);
   void Attached(Component* c);
   void QueueStart(Behaviour* b);
+  void HooksChanged(Behaviour* b);
   void RefreshActive(GameObject* go);
   void SetSceneRecursive(GameObject* go, Scene* scene);
 
  private:
   World() = default;
   template <class F>
-  void ForEachBehaviour(F&& f);
+  void ForEachBehaviour(uint8_t hook, F&& f);
+  void RefreshRunnable(GameObject* root);
   void Activate(GameObject* go, bool nowActive);
   void DestroyComponentNow(Component* c);
   void DestroyGameObjectNow(GameObject* go);
@@ -58,7 +61,10 @@ class World {
   void Compact();
 
   std::unordered_map<const GameObject*, std::unique_ptr<GameObject>> objects_;
+  // Listed behaviours, and beside them the hooks each takes part in, so that a pass reads a
+  // byte for a behaviour it skips. A destroyed one leaves null and no hooks until Compact.
   std::vector<Behaviour*> behaviours_;
+  std::vector<uint8_t> hooks_;
   std::vector<Ref<Behaviour>> pendingStart_;
   std::vector<Ref<Object>> pendingDestroy_;
   RoutineScheduler scheduler_;

@@ -1,6 +1,10 @@
 #include "engine/io/UrlFetcher.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -19,11 +23,17 @@ namespace {
 
 struct Outcome {
   std::vector<uint8_t> bytes;
+  UrlFetch::Mapping mapping;  // instead of `bytes` when `mapped`
+  bool mapped = false;
   std::string error;
   long status = 0;
 };
 
 bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+// Files at least this large are mapped, not copied: the packed resource file is read once,
+// straight from the page cache.
+constexpr size_t kMapAtLeast = size_t{1} << 20;
 
 Outcome ReadFile(const std::filesystem::path& path) {
   Outcome out;
@@ -32,16 +42,37 @@ Outcome ReadFile(const std::filesystem::path& path) {
     out.error = "cannot read " + path.string() + ": is a folder";
     return out;
   }
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
     out.error = "cannot read " + path.string() + ": " + std::strerror(errno);
     return out;
   }
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) >= kMapAtLeast) {
+    const auto size = static_cast<size_t>(st.st_size);
+    void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (p != MAP_FAILED) {
+      ::close(fd);
+      out.mapping = UrlFetch::Mapping(p, size);
+      out.mapped = true;
+      return out;
+    }
+    // Not mappable (some special file systems): read it instead.
+  }
+  if (S_ISREG(st.st_mode) && st.st_size > 0) out.bytes.reserve(static_cast<size_t>(st.st_size));
   uint8_t buffer[1 << 16];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.bytes.insert(out.bytes.end(), buffer, buffer + n);
-  if (std::ferror(f)) out.error = "cannot read " + path.string() + ": " + std::strerror(errno);
-  std::fclose(f);
+  while (true) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      out.bytes.insert(out.bytes.end(), buffer, buffer + n);
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      out.error = "cannot read " + path.string() + ": " + std::strerror(errno);
+      break;
+    }
+  }
+  ::close(fd);
   return out;
 }
 
@@ -84,6 +115,16 @@ bool ReadLocal(const std::string& url, Outcome& out) {
   }
   return false;
 }
+
+}  // namespace
+
+void UrlFetcher::FinishLocal(UrlFetch& fetch, std::vector<uint8_t> bytes, UrlFetch::Mapping mapping, bool mapped,
+                             std::string error) {
+  if (mapped) fetch.Finish(std::move(mapping), std::move(error));
+  else fetch.Finish(std::move(bytes), std::move(error), 0);
+}
+
+namespace {
 
 bool IsHttp(std::string_view url) { return StartsWith(url, "http://") || StartsWith(url, "https://"); }
 
@@ -144,7 +185,7 @@ std::shared_ptr<UrlFetch> UrlFetcher::Fetch(std::string url) {
   std::shared_ptr<UrlFetch> fetch(new UrlFetch(url));
   Outcome local;
   if (ReadLocal(url, local)) {
-    fetch->Finish(std::move(local.bytes), std::move(local.error), 0);
+    FinishLocal(*fetch, std::move(local.bytes), std::move(local.mapping), local.mapped, std::move(local.error));
     return fetch;
   }
   if (!IsHttp(url)) {
@@ -211,7 +252,7 @@ std::shared_ptr<UrlFetch> UrlFetcher::ReadAll(std::string url) {
   std::shared_ptr<UrlFetch> fetch(new UrlFetch(url));
   Outcome local;
   if (ReadLocal(url, local)) {
-    fetch->Finish(std::move(local.bytes), std::move(local.error), 0);
+    FinishLocal(*fetch, std::move(local.bytes), std::move(local.mapping), local.mapped, std::move(local.error));
     return fetch;
   }
   if (!IsHttp(url)) {

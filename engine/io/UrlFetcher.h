@@ -6,12 +6,13 @@
 //   jar:file://<archive>!/<entry>          an entry of a zip package (the first "!/" splits)
 //   http://..., https://...                libcurl; certificates are verified, redirects are
 //                                          followed to http(s) only
-// Local reads complete before Fetch() returns. HTTP transfers run on one curl multi handle
+// Local reads complete before Fetch() returns; a large local file is mapped read-only. HTTP transfers run on one curl multi handle
 // driven from the main thread: by UrlFetch::Poll() of a waiting routine and by PollAll(),
 // which the frame loop calls once per frame. A status >= 400, a refused connection, a missing
 // file or entry all complete the fetch with an error text and no bytes.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/io/UrlFetch.h"
 
@@ -32,6 +33,10 @@ class UrlFetcher {
 
   // Seconds allowed for an HTTP connection to be made.
   static constexpr long kConnectTimeoutSeconds = 30;
+
+ private:
+  static void FinishLocal(UrlFetch& fetch, std::vector<uint8_t> bytes, UrlFetch::Mapping mapping, bool mapped,
+                          std::string error);
 };
 
 }  // namespace engine

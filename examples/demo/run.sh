@@ -4,8 +4,10 @@
 # Builds the game's package with the tools (the script bundle, the asset bundles with their
 # manifest, the game's data files, then an Android package), and boots it with the player in Android mode from a fresh
 # data folder: extraction with its progress, patch selection, the manifest load, Main.main, a
-# "LoadingEnd", a reboot asked for by the scripts, Main.main again, and a quit. Exits 0 when all
-# of that happened, 1 otherwise.
+# "LoadingEnd", a login panel loaded from the "UI/Login" bundle with its script table (Awake,
+# Start, a few Updates, a click on its button, the bundle's unload), a reboot asked for by the
+# scripts, Main.main again, and a quit. Exits 0 when all of that happened without an error
+# line, 1 otherwise.
 set -uo pipefail
 
 if [ $# -ne 1 ]; then
@@ -50,11 +52,20 @@ expect "patchRoot:"
 expect "set AssetBundleManifestObject"
 expect "demo: Main.main"
 expect "[loading] done"
+expect "demo: panel Awake"
+expect "demo: panel Start"
+expect "demo: panel Update"
+expect "demo: clicked Ok"
+expect "demo: unloaded ui/login"
 expect "------> OnReboot <------"
 expect "demo: hello from Game.lua (after the reboot)"
 expect "demo: quitting"
 if [ "$(grep -cF "demo: Main.main" "$work/out.txt")" -ne 2 ]; then
   echo "demo: expected Main.main twice (before and after the reboot)" >&2
+  missing=1
+fi
+if grep -qF "[error]" "$work/out.txt"; then
+  echo "demo: the player logged errors" >&2
   missing=1
 fi
 if [ "$status" -ne 0 ] || [ "$missing" -ne 0 ]; then

@@ -24,7 +24,7 @@ std::filesystem::path ResourceUnpacker::WriteNext() {
     return file;
   } catch (const std::exception& e) {
     throw std::runtime_error("extraction stopped at entry " + std::to_string(written_ + 1) + " of " +
-                             std::to_string(count_) + (path.empty() ? std::string() : " (" + path + ")") + ": " +
+                             std::to_string(count_) + (path.empty() ? std::string() : " (" + ResourceWriter::Printable(path) + ")") + ": " +
                              e.what());
   }
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 class ResourceWriter {
  public:
@@ -23,6 +24,9 @@ class ResourceWriter {
   // path. Throws std::runtime_error for a refused name or a failed write (the target is then
   // left as it was).
   std::filesystem::path Write(std::string_view relativeName, const uint8_t* data, size_t size);
+  // The first half of Write: resolves the name and creates its folders; the file is left to
+  // WriteWhole (which any thread may call).
+  std::filesystem::path Prepare(std::string_view relativeName);
 
   // The same temporary-then-rename write for any path.
   static void WriteWhole(const std::filesystem::path& file, const uint8_t* data, size_t size);
@@ -32,7 +36,11 @@ class ResourceWriter {
 
   const std::filesystem::path& root() const { return root_; }
 
+  // `name` fit for an error message: control bytes (NUL above all, which would end the
+  // message there) written as \xNN.
+  static std::string Printable(std::string_view name);
+
  private:
   std::filesystem::path root_;
-  std::filesystem::path lastFolder_;  // the folder made last: most entries share one
+  std::unordered_set<std::string> madeFolders_;  // made once each: entries revisit a few folders
 };

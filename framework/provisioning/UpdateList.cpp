@@ -40,7 +40,7 @@ std::vector<UpdateList::Entry> UpdateList::Parse(std::string_view list, const st
     const std::string localPath = Trim(dataPath + e.name);
     try {
       if (localPath.size() <= dataPath.size() || localPath.compare(0, dataPath.size(), dataPath) != 0)
-        throw std::runtime_error("refused resource path \"" + e.name + "\": empty");
+        throw std::runtime_error("refused resource path \"" + ResourceWriter::Printable(e.name) + "\": empty");
       e.local = writer.Resolve(std::string_view(localPath).substr(dataPath.size())).string();
     } catch (const std::exception& err) {
       throw Refused(Trim(fields[0]), err.what());

@@ -3,6 +3,7 @@
 #include <exception>
 #include <memory>
 #include <stdexcept>
+#include <typeinfo>
 
 #include <lua.hpp>
 
@@ -96,7 +97,17 @@ void LuaBehaviour::OnInit(script::TableRef luatable, const std::string&) {
     appFocusFun = TableFunction("OnApplicationFocus");
     collisionFun = TableFunction("OnCollisionEnter");
     funcCollider = TableFunction("OnOccurCollider");
+    inlineUpdate = script::InlineRef(updateFun);
+    inlineFixedUpdate = script::InlineRef(fixedUpdateFun);
+    inlineLateUpdate = script::InlineRef(lateUpdateFun);
+    inlineSelf = script::InlineRef(luaTableObject);
+    inlineSelfOf = luaTableObject;
   }
+  // The frame passes skip what the table lacks. A subclass may add per-frame work of its own:
+  // it keeps taking part in every pass.
+  if (typeid(*this) == typeid(LuaBehaviour))
+    SetHooks((updateFun.valid() ? kUpdate : 0) | (fixedUpdateFun.valid() ? kFixedUpdate : 0) |
+             (lateUpdateFun.valid() ? kLateUpdate : 0));
   CallMethod("Awake", {});
 }
 
@@ -171,17 +182,18 @@ void LuaBehaviour::Start() {
   Event("Start", [&] { CallMethod("Start", {}); });
 }
 
-void LuaBehaviour::Update() {
-  if (Bound(updateFun)) Event("Update", [&] { updateFun.Invoke(luaTableObject); });
+void LuaBehaviour::FrameEvent(const char* name, const script::FunctionRef& f, const script::InlineRef& inlineF) {
+  if (!initialize) return;
+  if (inlineF.core() && luaTableObject.SameAs(inlineSelfOf) && inlineSelf.core()) {
+    Event(name, [&] { script::FunctionRef::CallWithSelf(inlineF, inlineSelf); });
+  } else if (Bound(f)) {
+    Event(name, [&] { f.Invoke(luaTableObject); });
+  }
 }
 
-void LuaBehaviour::FixedUpdate() {
-  if (Bound(fixedUpdateFun)) Event("FixedUpdate", [&] { fixedUpdateFun.Invoke(luaTableObject); });
-}
-
-void LuaBehaviour::LateUpdate() {
-  if (Bound(lateUpdateFun)) Event("LateUpdate", [&] { lateUpdateFun.Invoke(luaTableObject); });
-}
+void LuaBehaviour::Update() { FrameEvent("Update", updateFun, inlineUpdate); }
+void LuaBehaviour::FixedUpdate() { FrameEvent("FixedUpdate", fixedUpdateFun, inlineFixedUpdate); }
+void LuaBehaviour::LateUpdate() { FrameEvent("LateUpdate", lateUpdateFun, inlineLateUpdate); }
 
 void LuaBehaviour::OnTriggerEnter(engine::Collider& other) {
   if (Bound(colliderFun)) Event("OnTriggerEnter", [&] { colliderFun.Invoke(luaTableObject, &other); });
@@ -209,4 +221,9 @@ void LuaBehaviour::OnDestroy() {
   Event("OnDestroy", [&] { CallMethod("OnDestroy", {}); });
   ClearClick();
   luaTableObject = {};
+  inlineUpdate.Release();
+  inlineFixedUpdate.Release();
+  inlineLateUpdate.Release();
+  inlineSelf.Release();
+  inlineSelfOf = {};
 }

@@ -33,12 +33,23 @@ class LuaBehaviour : public View {
   static inline bool initialize = false;
 
  private:
-  // Click handlers by the name of their button's object.
-  std::map<std::string, script::FunctionRef> buttons;
+  // Inline copies of the per-frame functions and of the table they were bound with
+  // (`inlineSelfOf`): a call every frame reaches no shared cell. Declared first, beside
+  // `luaTableObject`, so that a frame's call reads few cache lines of the component.
+  script::TableRef inlineSelfOf;
 
  public:
   script::TableRef luaTableObject;
 
+ private:
+  script::InlineRef inlineUpdate;
+  script::InlineRef inlineSelf;
+  script::InlineRef inlineFixedUpdate;
+  script::InlineRef inlineLateUpdate;
+  // Click handlers by the name of their button's object.
+  std::map<std::string, script::FunctionRef> buttons;
+
+ public:
   const char* TypeName() const override { return "LuaBehaviour"; }
 
   // Binds `luatable` (an empty one keeps the current table), reads its functions when the
@@ -82,6 +93,9 @@ class LuaBehaviour : public View {
   // A key of the table as a function: empty when it holds nothing; a type error otherwise.
   script::FunctionRef TableFunction(const char* key) const;
   bool Bound(const script::FunctionRef& f) const { return initialize && f.valid() && luaTableObject.valid(); }
+  // A per-frame event: through the inline copies while the table is the one they were made
+  // for, the shared references otherwise.
+  void FrameEvent(const char* name, const script::FunctionRef& f, const script::InlineRef& inlineF);
   // Runs an engine event, logging what a script raises in it.
   template <class F>
   void Event(const char* name, F&& f);

@@ -1,8 +1,10 @@
 -- The demo game's entry point: the start of scripts runs this file, then calls Main.main.
 --
--- First boot: show the title, take the loading panel down, and ask for a reboot (as a game does
--- after applying a patch). Second boot: say so and quit.
+-- First boot: show the title, take the loading panel down, show the login panel until it has
+-- been clicked and unloaded, then ask for a reboot (as a game does after applying a patch).
+-- Second boot: say so and quit.
 require "Game"
+require "LoginPanel"
 
 Main = {}
 
@@ -17,8 +19,10 @@ function Main.main()
   else
     Game.Greet("first boot")
     Tools.SendMessageCommand(NotiConst.LOADING_END, "")
-    Tools.WriteAllText(flag, "rebooting")
-    Debug.Log("demo: asking for a reboot")
-    Tools.SendMessageCommand(NotiConst.REBOOT_GAME, "")
+    LoginPanel.Show(function()
+      Tools.WriteAllText(flag, "rebooting")
+      Debug.Log("demo: asking for a reboot")
+      Tools.SendMessageCommand(NotiConst.REBOOT_GAME, "")
+    end)
   end
 end

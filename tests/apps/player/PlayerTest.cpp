@@ -173,9 +173,13 @@ TEST(Player, BootsTheDemoThroughARebootToItsQuitAndShowsTheLoadingPanel) {
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(CountLines(r, "[info] demo: Main.main"), 2u) << r.out;
   EXPECT_TRUE(HasLine(r, "[info] demo: quitting")) << r.out;
+  // The login panel from the "UI/Login" bundle, driven by its script table, before the reboot.
+  for (const char* line : {"[info] demo: panel Awake (true, 0 argument(s))", "[info] demo: panel Start",
+                           "[info] demo: panel Update 3", "[info] demo: clicked Ok", "[info] demo: unloaded ui/login"})
+    EXPECT_TRUE(HasLine(r, line)) << line << "\n" << r.out;
   // Plain lines when the output is no terminal: the status text and the slider's percentage.
   EXPECT_TRUE(HasLine(r, "[loading] 0%")) << r.out;
-  EXPECT_TRUE(HasLine(r, "[loading] 正在解压:(70%) 70%")) << r.out;
+  EXPECT_TRUE(HasLine(r, "[loading] 正在解压:(66%) 66%")) << r.out;  // 12 of the 18 files
   EXPECT_EQ(CountLines(r, "[loading] done"), 1u) << "the scripts' LoadingEnd takes the panel down\n" << r.out;
   EXPECT_EQ(r.out.find("[error]"), std::string::npos) << r.out;
 
@@ -206,7 +210,7 @@ TEST(Player, AnUpdateKeyIsReadAtStartAndRefusesAnUnsignedList) {
                         "--update", "--update-url", server.baseUrl() + "/", "--update-key", (scratch / "k.pub").string()});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("update lists must be signed"), std::string::npos) << r.out;
-  EXPECT_TRUE(HasLine(r, "[loading] 更新失败!>files.txt.sig 70%")) << r.out;
+  EXPECT_TRUE(HasLine(r, "[loading] 更新失败!>files.txt.sig 66%")) << r.out;
   EXPECT_EQ(r.out.find("demo: Main.main"), std::string::npos) << r.out;
 }
 

@@ -19,6 +19,7 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "SampleBundles.h"
+#include "support/TempDir.h"
 
 using namespace engine;
 
@@ -173,10 +174,35 @@ TEST_F(BundleTest, UnloadWithObjectsDestroysThemAndWithoutKeepsThem) {
   EXPECT_TRUE(AssetBundle::GetAllLoadedAssetBundles().empty());
 }
 
-TEST_F(BundleTest, ABundleNameLoadsOnceAtATime) {
+TEST_F(BundleTest, TheSameFileLoadedTwiceIsSharedUntilBothUnload) {
+  AssetBundle* first = AssetBundle::LoadFromFile(SampleBundle("common/atlas"));
+  ASSERT_NE(first, nullptr);
+  Ref<Texture2D> tex = first->LoadAsset<Texture2D>("atlas");
+  AssetBundle* second = AssetBundle::LoadFromFile(SampleBundle("common/atlas"));
+  EXPECT_EQ(second, first);
+  EXPECT_EQ(AssetBundle::GetAllLoadedAssetBundles().size(), 1u);
+  first->Unload(true);
+  ASSERT_EQ(AssetBundle::FindLoaded("common/atlas"), first) << "the other loader still holds it";
+  EXPECT_TRUE(tex) << "and the objects loaded from it";
+  second->Unload(true);
+  EXPECT_EQ(AssetBundle::FindLoaded("common/atlas"), nullptr);
+  EXPECT_FALSE(tex);
+}
+
+TEST_F(BundleTest, ADifferentFileOfALoadedNameIsRefused) {
+  // The same bundle name with other content: a copy of the archive with one more entry.
+  TempDir dir;
+  const auto copy = dir.path() / "atlas-changed";
+  {
+    auto src = ZipArchive::Open(SampleBundle("common/atlas"));
+    auto out = ZipArchive::Open(copy, ZipArchive::Mode::Create);
+    for (const auto& e : src.Entries()) out.AddFile(e.name, std::span<const uint8_t>(src.Read(e.index)));
+    out.AddFile("extra.txt", std::string_view("changed"));
+    out.Commit();
+  }
   LogCapture log;
   ASSERT_NE(AssetBundle::LoadFromFile(SampleBundle("common/atlas")), nullptr);
-  EXPECT_EQ(AssetBundle::LoadFromFile(SampleBundle("common/atlas")), nullptr);
+  EXPECT_EQ(AssetBundle::LoadFromFile(copy.string()), nullptr);
   EXPECT_TRUE(log.Contains(LogLevel::Error, "another bundle of that name is loaded already"));
   EXPECT_EQ(AssetBundle::GetAllLoadedAssetBundles().size(), 1u);
 }

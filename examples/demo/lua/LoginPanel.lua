@@ -1,0 +1,80 @@
+-- The demo's login panel: its template comes from the "UI/Login" bundle (the name is written
+-- with capitals on purpose: the resource manager looks bundles up lower-cased), a copy of it
+-- gets this table as its script, and a click on its Ok button is made by invoking the button's
+-- click event, as a player's tap would. After a few frames the panel clicks itself, unloads
+-- its bundle, goes away, and calls the `done` function given to Show.
+LoginPanel = {}
+
+local kBundle = "UI/Login"
+local kUpdatesShown = 3
+
+-- Loads the template, makes the panel and attaches the table. `done` runs once the panel is
+-- gone (also when the bundle could not be used, so that the game goes on).
+function LoginPanel.Show(done)
+  LoginPanel.done = done
+  LoginPanel.updates = 0
+  local rm = LuaHelper.GetResManager()
+  -- The manifest bundle is the one the start chain loaded; the two loaders share it.
+  rm:Initialize(AppConst.PublishAssetDir, function()
+    rm:LoadPrefab(kBundle, "PanelLogin", function(objs)
+      local template = objs[1]
+      if IsNull(template) then
+        Debug.LogError("demo: no PanelLogin in " .. kBundle)
+        LoginPanel.Finish()
+        return
+      end
+      LoginPanel.template = template
+      local go = GameObject.Instantiate(template, nil)
+      go.name = "PanelLogin"
+      LoginPanel.gameObject = go
+      LoginPanel.behaviour = Util.AddLuaScript(go, LoginPanel)
+    end)
+  end)
+end
+
+-- Generic events get the table and their arguments as one array.
+function LoginPanel.Awake(self, args)
+  Debug.Log("demo: panel Awake (" .. tostring(self == LoginPanel) .. ", " .. #args .. " argument(s))")
+end
+
+function LoginPanel.Start(self)
+  Debug.Log("demo: panel Start")
+  self.ok = Util.Child(self.gameObject, "Ok")
+  self.behaviour:AddClick(self.ok, function(go) self:OnOk(go) end)
+end
+
+-- Bound events get the table and their arguments spread.
+function LoginPanel.Update(self)
+  if self.updates >= kUpdatesShown then return end
+  self.updates = self.updates + 1
+  Debug.Log("demo: panel Update " .. self.updates)
+  if self.updates == kUpdatesShown then
+    self.ok:GetComponent("Button").onClick:Invoke()
+  end
+end
+
+function LoginPanel.OnOk(self, go)
+  Debug.Log("demo: clicked " .. go.name)
+  LuaHelper.GetResManager():UnloadAssetBundle(kBundle)
+  -- Unloading the bundle takes its objects with it; the copy made from the template stays.
+  if IsNull(self.template) and not IsNull(self.gameObject) then
+    Debug.Log("demo: unloaded " .. string.lower(kBundle))
+  else
+    Debug.LogError("demo: " .. string.lower(kBundle) .. " is still loaded")
+  end
+  Object.Destroy(self.gameObject)
+  LoginPanel.Finish()
+end
+
+function LoginPanel.OnDestroy(self)
+  Debug.Log("demo: panel OnDestroy")
+end
+
+function LoginPanel.Finish()
+  LuaHelper.GetResManager():UnloadAssetBundle(AppConst.PublishAssetDir)
+  local done = LoginPanel.done
+  LoginPanel.done = nil
+  if done then done() end
+end
+
+return LoginPanel
