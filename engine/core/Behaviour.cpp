@@ -28,7 +28,14 @@ void Behaviour::set_enabled(bool value) {
 void Behaviour::SetHooks(uint8_t hooks) {
   if (hooks_ == hooks) return;
   hooks_ = hooks;
-  World::Instance().HooksChanged(this);
+  World::Instance().FlagsChanged(this);
+}
+
+void Behaviour::RefreshRunnable() {
+  const bool now = ComputeRunnable();
+  if (now == runnable_) return;
+  runnable_ = now;
+  World::Instance().FlagsChanged(this);
 }
 
 bool Behaviour::isActiveAndEnabled() const {

@@ -70,7 +70,7 @@ class Behaviour : public Component {
   // Started, enabled, awake and on an active object: what the frame passes check, computed
   // when one of these changes so a pass reads one flag instead of the object.
   bool ComputeRunnable() const { return started_ && !destroyed() && isActiveAndEnabled(); }
-  void RefreshRunnable() { runnable_ = ComputeRunnable(); }
+  void RefreshRunnable();
 
   bool enabled_ = true;
   bool awoken_ = false;

@@ -21,20 +21,21 @@ World& World::Instance() {
 template <class F>
 void World::ForEachBehaviour(uint8_t hook, F&& f) {
   // Behaviours added during the pass are not called until the next one. The list may grow
-  // during a call: read it by index each time.
-  // Each behaviour lives in its own allocation: ask for the ones a few places ahead early, so
-  // the call does not wait on memory.
+  // during a call: read it by index each time. Each behaviour lives in its own allocation:
+  // ask for the ones a few places ahead early, so the call does not wait on memory.
   constexpr size_t kAhead = 8;
+  const uint8_t want = hook | kRunnable;
   const size_t n = behaviours_.size();
   for (size_t i = 0; i < n; ++i) {
-    if (i + kAhead < n && (hooks_[i + kAhead] & hook)) {
+    if (i + kAhead < n && (flags_[i + kAhead] & want) == want) {
       const char* ahead = reinterpret_cast<const char*>(behaviours_[i + kAhead]);
-      for (int line = 0; line < 5; ++line) __builtin_prefetch(ahead + 64 * line);
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(ahead + 64);
     }
-    if (!(hooks_[i] & hook)) continue;
+    if ((flags_[i] & want) != want) continue;
     Behaviour* b = behaviours_[i];
     assert(b->runnable_ == b->ComputeRunnable());
-    if (b->runnable_ && !b->destroyed()) f(b);
+    if (!b->destroyed()) f(b);
   }
 }
 
@@ -89,8 +90,9 @@ void World::QueueStart(Behaviour* b) {
   if (!b->started_) pendingStart_.emplace_back(b);
 }
 
-void World::HooksChanged(Behaviour* b) {
-  if (b->worldIndex_ < behaviours_.size() && behaviours_[b->worldIndex_] == b) hooks_[b->worldIndex_] = b->hooks_;
+void World::FlagsChanged(Behaviour* b) {
+  if (b->worldIndex_ < behaviours_.size() && behaviours_[b->worldIndex_] == b)
+    flags_[b->worldIndex_] = static_cast<uint8_t>(b->hooks_ | (b->runnable_ ? kRunnable : 0));
 }
 
 void World::Attached(Component* c) {
@@ -98,7 +100,7 @@ void World::Attached(Component* c) {
   if (!b) return;
   b->worldIndex_ = behaviours_.size();
   behaviours_.push_back(b);
-  hooks_.push_back(b->hooks_);
+  flags_.push_back(static_cast<uint8_t>(b->hooks_ | (b->runnable_ ? kRunnable : 0)));
   GameObject* go = c->gameObject();
   if (go->activeInHierarchy()) {
     b->awoken_ = true;
@@ -193,7 +195,7 @@ void World::DestroyImmediate(Object* obj) {
 void World::Unlist(Behaviour* b) {
   if (b->worldIndex_ < behaviours_.size() && behaviours_[b->worldIndex_] == b) {
     behaviours_[b->worldIndex_] = nullptr;
-    hooks_[b->worldIndex_] = 0;
+    flags_[b->worldIndex_] = 0;
     behavioursDirty_ = true;
   }
 }
@@ -287,12 +289,12 @@ void World::Compact() {
   for (size_t i = 0; i < behaviours_.size(); ++i) {
     if (!behaviours_[i]) continue;
     behaviours_[w] = behaviours_[i];
-    hooks_[w] = hooks_[i];
+    flags_[w] = flags_[i];
     behaviours_[w]->worldIndex_ = w;
     ++w;
   }
   behaviours_.resize(w);
-  hooks_.resize(w);
+  flags_.resize(w);
 }
 
 void World::Reset() {
@@ -307,7 +309,7 @@ void World::Reset() {
   pendingDestroy_.clear();
   pendingStart_.clear();
   behaviours_.clear();
-  hooks_.clear();
+  flags_.clear();
   behavioursDirty_ = false;
   scheduler_.Clear();
   Time::Reset();

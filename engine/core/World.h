@@ -45,7 +45,8 @@ class World {
   void Adopt(std::unique_ptr<GameObject> go);
   void Attached(Component* c);
   void QueueStart(Behaviour* b);
-  void HooksChanged(Behaviour* b);
+  // A behaviour's hooks or its runnable flag changed.
+  void FlagsChanged(Behaviour* b);
   void RefreshActive(GameObject* go);
   void SetSceneRecursive(GameObject* go, Scene* scene);
 
@@ -61,10 +62,12 @@ class World {
   void Compact();
 
   std::unordered_map<const GameObject*, std::unique_ptr<GameObject>> objects_;
-  // Listed behaviours, and beside them the hooks each takes part in, so that a pass reads a
-  // byte for a behaviour it skips. A destroyed one leaves null and no hooks until Compact.
+  // Listed behaviours, and beside each the hooks it takes part in and whether it can run now
+  // (kRunnable), so that a pass reads a byte for a behaviour it skips. A destroyed one leaves
+  // null and no flags until Compact.
+  static constexpr uint8_t kRunnable = 0x80;
   std::vector<Behaviour*> behaviours_;
-  std::vector<uint8_t> hooks_;
+  std::vector<uint8_t> flags_;
   std::vector<Ref<Behaviour>> pendingStart_;
   std::vector<Ref<Object>> pendingDestroy_;
   RoutineScheduler scheduler_;
