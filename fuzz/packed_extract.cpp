@@ -1,6 +1,7 @@
-// Packed resource files from outside, unpacked by the extraction's own unpacker into a fresh
-// folder: each entry is written whole or the unpacking stops with an error at it, an entry cut
-// short is never written, and nothing outside the folder is touched.
+// Packed resource files from outside, unpacked by the extraction's own unpacker (a batch at a
+// time, written side by side, as the extraction does) into a fresh folder: each entry is written
+// whole or the unpacking stops with an error at it, an entry cut short or refused is never
+// written, and nothing outside the folder is touched.
 #include <unistd.h>
 
 #include <cstdint>
@@ -11,10 +12,12 @@
 #include <iterator>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/io/SafePath.h"
 #include "framework/provisioning/ResourceUnpacker.h"
 
 namespace fs = std::filesystem;
@@ -95,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::optional<ResourceUnpacker> unpacker;
   try {
-    unpacker.emplace(std::vector<uint8_t>(data, data + size), target, "fuzz.zembrio");
+    unpacker.emplace(std::span<const uint8_t>(data, size), target, "fuzz.zembrio", 3);
   } catch (const std::runtime_error&) {
     // no count, or a negative one
     if (size >= 4 && (data[3] & 0x80) == 0) std::abort();
@@ -104,21 +107,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int32_t count = unpacker->count();
   if (size < 4 || count < 0) std::abort();
   const auto entries = Decode(data, size, count);
-  for (const auto& entry : entries) {
+  // Entries [from, to) were written: each file holds its entry whole.
+  auto check = [&](int32_t from, int32_t to) {
+    for (int32_t i = from; i < to; ++i) {
+      if (static_cast<size_t>(i) >= entries.size() || !entries[i]) std::abort();  // cut short, yet written
+      const engine::SafeName safe = engine::NormaliseRelativeName(entries[i]->path);
+      if (!safe.ok()) std::abort();  // refused, yet written
+      const fs::path file = target / safe.name;
+      if (!Inside(file, target) || ReadAll(file) != entries[i]->data) std::abort();
+    }
+  };
+  while (!unpacker->done()) {
     const int32_t before = unpacker->written();
-    fs::path file;
     try {
-      file = unpacker->WriteNext();
+      const int32_t n = unpacker->WriteNext(12 - before % 12);
+      if (n < 1 || unpacker->written() != before + n) std::abort();
+      check(before, before + n);
     } catch (const std::runtime_error&) {
-      if (unpacker->written() != before) std::abort();
+      if (unpacker->written() < before) std::abort();
+      check(before, unpacker->written());
       break;  // the first bad entry ends it
     }
-    if (!entry) std::abort();  // an entry cut short was written
-    if (unpacker->written() != before + 1) std::abort();
-    if (!Inside(file, target)) std::abort();
-    if (ReadAll(file) != entry->data) std::abort();  // not whole
   }
-  if (unpacker->done() != (unpacker->written() == count)) std::abort();
+  if (unpacker->done() && static_cast<int32_t>(entries.size()) != count) std::abort();
   if (Tree(base, target) != around) std::abort();  // something outside the target changed
   return 0;
 }

@@ -38,6 +38,9 @@ SafeName NormaliseRelativeName(std::string_view relativeName) {
     parts.push_back(part);
   }
   if (parts.empty()) return Refuse("empty name");
+  // Resolved, "./C:/x" is "C:/x".
+  if (parts.front().size() >= 2 && IsAsciiLetter(parts.front()[0]) && parts.front()[1] == ':')
+    return Refuse("drive prefix in name");
 
   SafeName out;
   for (size_t i = 0; i < parts.size(); ++i) {

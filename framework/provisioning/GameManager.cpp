@@ -37,6 +37,8 @@
 #include "framework/core/ThreadEvent.h"
 #include "framework/core/Util.h"
 #include "framework/files/Tools.h"
+#include "framework/provisioning/PatchInfo.h"
+#include "framework/provisioning/ResourceUnpacker.h"
 #include "framework/provisioning/ResourceWriter.h"
 #include "framework/provisioning/ThreadManager.h"
 #include "framework/provisioning/UpdateList.h"
@@ -64,8 +66,8 @@ std::string Trim(std::string_view s) {
 
 json ParseJson(const std::string& text, const std::string& what) {
   try {
-    return json::parse(text);
-  } catch (const json::exception& e) {
+    return PatchInfo::Decode(text);
+  } catch (const std::runtime_error& e) {
     throw std::runtime_error(what + " is not valid JSON: " + e.what());
   }
 }
@@ -104,119 +106,6 @@ void RemoveFolder(const std::string& folder) {
   if (ec) throw std::runtime_error("cannot delete " + folder + ": " + ec.message());
 }
 
-
-// The packed resource file ("data.zembrio": a 32-bit entry count, then for each entry a 16-bit
-// path length, the path, a 32-bit data length and the data, all little-endian), read in place:
-// the file may be mapped, so nothing is copied. Errors read as the byte reader's.
-class PackedReader {
- public:
-  explicit PackedReader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
-
-  int32_t ReadInt() {
-    Need(4, "an int");
-    const auto v = static_cast<int32_t>(Peek(4));
-    pos_ += 4;
-    return v;
-  }
-  std::string_view ReadString() {
-    Need(2, "a string length");
-    const size_t count = Peek(2);
-    Need(2 + count, "a string");
-    const auto* p = reinterpret_cast<const char*>(bytes_.data() + pos_ + 2);
-    pos_ += 2 + count;
-    return {p, count};
-  }
-  std::span<const uint8_t> ReadBytes() {
-    Need(4, "a byte count");
-    const auto count = static_cast<int32_t>(Peek(4));
-    if (count < 0)
-      throw std::out_of_range("ByteBuffer: negative byte count " + std::to_string(count) + " at position " +
-                              std::to_string(pos_));
-    const size_t n = static_cast<size_t>(count);
-    Need(4 + n, "bytes");
-    const auto out = bytes_.subspan(pos_ + 4, n);
-    pos_ += 4 + n;
-    return out;
-  }
-
- private:
-  size_t Remaining() const { return bytes_.size() - pos_; }
-  void Need(size_t count, const char* what) const {
-    if (Remaining() < count)
-      throw std::out_of_range(std::string("ByteBuffer: end of stream reading ") + what + " (needs " +
-                              std::to_string(count) + " bytes at position " + std::to_string(pos_) + ", " +
-                              std::to_string(Remaining()) + " left)");
-  }
-  // The little-endian value of the next `n` bytes (4 at most), without consuming them.
-  uint32_t Peek(size_t n) const {
-    uint32_t v = 0;
-    for (size_t i = 0; i < n; ++i) v |= static_cast<uint32_t>(bytes_[pos_ + i]) << (8 * i);
-    return v;
-  }
-
-  std::span<const uint8_t> bytes_;
-  size_t pos_ = 0;
-};
-
-// A few threads that write one frame's files side by side.
-class WriterPool {
- public:
-  explicit WriterPool(unsigned threads) {
-    for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
-  }
-  ~WriterPool() {
-    {
-      std::lock_guard lock(mutex_);
-      stop_ = true;
-    }
-    wake_.notify_all();
-    for (auto& t : threads_) t.join();
-  }
-  WriterPool(const WriterPool&) = delete;
-  WriterPool& operator=(const WriterPool&) = delete;
-
-  // Runs job(i) for every i below n, on the workers and the caller; returns once all ran.
-  void Run(size_t n, std::function<void(size_t)> job) {
-    std::unique_lock lock(mutex_);
-    job_ = std::move(job);
-    next_ = 0;
-    count_ = n;
-    left_ = n;
-    lock.unlock();
-    wake_.notify_all();
-    lock.lock();
-    RunJobs(lock);
-    done_.wait(lock, [this] { return left_ == 0; });
-    job_ = nullptr;
-  }
-
- private:
-  void Work() {
-    std::unique_lock lock(mutex_);
-    while (true) {
-      wake_.wait(lock, [this] { return stop_ || next_ < count_; });
-      if (stop_) return;
-      RunJobs(lock);
-    }
-  }
-  // Takes jobs until none is left; `lock` is held between jobs, not during one.
-  void RunJobs(std::unique_lock<std::mutex>& lock) {
-    while (next_ < count_) {
-      const size_t i = next_++;
-      lock.unlock();
-      job_(i);
-      lock.lock();
-      if (--left_ == 0) done_.notify_all();
-    }
-  }
-
-  std::mutex mutex_;
-  std::condition_variable wake_, done_;
-  std::function<void(size_t)> job_;
-  size_t next_ = 0, count_ = 0, left_ = 0;
-  bool stop_ = false;
-  std::vector<std::thread> threads_;
-};
 
 }  // namespace
 
@@ -320,60 +209,12 @@ engine::Routine GameManager::OnExtractResource() {
     if (!fetch->error().empty())
       throw std::runtime_error("extraction stopped: cannot fetch " + packedUrl + ": " + fetch->error());
     // The packed file stays in the fetch (mapped when it is a local file) until the end.
-    PackedReader reader(fetch->data());
-    int32_t count = 0;
-    try {
-      count = reader.ReadInt();
-    } catch (const std::exception& e) {
-      throw std::runtime_error("extraction stopped: " + packedUrl + " has no entry count: " + e.what());
-    }
-    if (count < 0)
-      throw std::runtime_error("extraction stopped: " + packedUrl + " announces " + std::to_string(count) + " entries");
-    auto entryError = [&](int32_t index, std::string_view path, const std::string& what) {
-      return std::runtime_error("extraction stopped at entry " + std::to_string(index + 1) + " of " +
-                                std::to_string(count) + (path.empty() ? std::string() : " (" + ResourceWriter::Printable(path) + ")") +
-                                ": " + what);
-    };
-    struct Pending {
-      std::string_view path;
-      fs::path target;
-      std::span<const uint8_t> data;
-      std::string error;
-    };
-    ResourceWriter writer(dataPath);
-    WriterPool pool(std::min(4u, std::max(1u, std::thread::hardware_concurrency())) - 1);
-    std::vector<Pending> batch;
-    int32_t written = 0;
-    while (written < count) {
-      // One frame's entries: read and checked here in order, written side by side. An entry
-      // that cannot be read or is refused ends the batch; those before it are still written.
-      batch.clear();
-      const int32_t end = std::min(count, (written / 12 + 1) * 12);
-      std::optional<std::runtime_error> stop;
-      for (int32_t i = written; i < end; ++i) {
-        std::string_view path;
-        try {
-          path = reader.ReadString();
-          const auto data = reader.ReadBytes();
-          fs::path target = writer.Prepare(path);
-          batch.push_back({path, std::move(target), data, {}});
-        } catch (const std::exception& e) {
-          stop.emplace(entryError(i, path, e.what()));
-          break;
-        }
-      }
-      pool.Run(batch.size(), [&batch](size_t i) {
-        try {
-          ResourceWriter::WriteWhole(batch[i].target, batch[i].data.data(), batch[i].data.size());
-        } catch (const std::exception& e) {
-          batch[i].error = e.what();
-        }
-      });
-      // The first failure in entry order stops the extraction, as one write after another would.
-      for (size_t i = 0; i < batch.size(); ++i)
-        if (!batch[i].error.empty()) throw entryError(written + static_cast<int32_t>(i), batch[i].path, batch[i].error);
-      if (stop) throw *stop;
-      written += static_cast<int32_t>(batch.size());
+    ResourceUnpacker unpacker(fetch->data(), dataPath, packedUrl,
+                              std::min(4u, std::max(1u, std::thread::hardware_concurrency())));
+    const int32_t count = unpacker.count();
+    while (!unpacker.done()) {
+      unpacker.WriteNext(12 - unpacker.written() % 12);
+      const int32_t written = unpacker.written();
       if (written % 12 == 0) {
         // In single precision, as the view shows it: 12 of 25 reads 48.
         const float progress = static_cast<float>(written) / static_cast<float>(count);
@@ -383,7 +224,6 @@ engine::Routine GameManager::OnExtractResource() {
         co_await engine::NextFrame{};
       }
     }
-    batch.clear();
     fetch.reset();
     // Only now: a start that stopped midway finds the old marker (or none) and unpacks again.
     ResourceWriter::WriteWhole(deviceMarkerPath, packagedMarker);

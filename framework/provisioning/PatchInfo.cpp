@@ -19,10 +19,22 @@ int32_t TruncateToInt32(const nlohmann::json& v, const std::string& what) {
 
 }  // namespace
 
+nlohmann::json PatchInfo::Decode(const std::string& text) {
+  const nlohmann::json::parser_callback_t limit = [](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
+    if (depth > kMaxDepth) throw std::runtime_error("nested deeper than " + std::to_string(kMaxDepth) + " levels");
+    return true;
+  };
+  try {
+    return nlohmann::json::parse(text, limit);
+  } catch (const nlohmann::json::exception& e) {
+    throw std::runtime_error(e.what());
+  }
+}
+
 PatchInfo::PatchInfo(const std::string& jsonStr) {
   try {
-    patchInfo = nlohmann::json::parse(jsonStr);
-  } catch (const nlohmann::json::exception& e) {
+    patchInfo = Decode(jsonStr);
+  } catch (const std::runtime_error& e) {
     throw std::runtime_error(std::string("PatchInfo: not valid JSON: ") + e.what());
   }
   if (!patchInfo.is_object()) throw std::runtime_error("PatchInfo: the patch description is not a JSON object");

@@ -22,6 +22,12 @@ class PatchInfo {
   // present and is neither null nor a list.
   explicit PatchInfo(const std::string& jsonStr);
 
+  // Decodes a patch description or record. Nesting deeper than kMaxDepth is refused: the
+  // decoded tree is copied and printed recursively, and a file of brackets would exhaust the
+  // stack. Throws std::runtime_error with the cause.
+  static constexpr int kMaxDepth = 64;
+  static nlohmann::json Decode(const std::string& text);
+
   int32_t getPatchListCount() const;
   // 0 for an empty (null or {}) entry, else its "pid" cut toward zero. Throws
   // std::out_of_range for an index outside the list, std::runtime_error for a malformed entry.
