@@ -84,7 +84,7 @@ const Computed& Init() {
   c->EditorBuildsName = "Builds";
   c->EditorBuilds = c->EditorBuildsName + "/";
   c->EditorBuildResourcePath = c->AppRoot + "/" + AppConst::AppResName + "/" + c->EditorBuilds;
-  c->ResourceNameSplit = "_";
+  c->ResourceNameSplit = std::string(1, '_');  // a literal here trips a false -Wrestrict in GCC 12
   c->AssetName = "Assets";
   const std::string releasePathRoot = AppConst::DataPath();
   c->PublishPathRoot = c->PublishAssetsPath + "/";
