@@ -107,12 +107,13 @@ struct Result {
   uint64_t idSum;
 };
 
-Result RunOurs(uint16_t port) {
+// Streams the server's frames through SocketClient -> queue -> pump; `deliver` gets each message.
+template <class F>
+Result RunThroughPump(uint16_t port, F&& deliver) {
   NetworkManager net;
   size_t received = 0;
   uint64_t idSum = 0;
   bool connected = false;
-  // The scripts' Network.OnSocket(id, buffer) is called from here once the binding is wired.
   const NetworkManager::Dispatch dispatch = [&](int32_t id, ByteBufferPtr buffer) {
     if (!connected && id == Protocal::Connect) {
       connected = true;
@@ -121,6 +122,7 @@ Result RunOurs(uint16_t port) {
     if (received == kMessages) return;  // the server's close, after the last message
     idSum += static_cast<uint64_t>(id);
     ++received;
+    deliver(id, std::move(buffer));
   };
   const uint64_t a0 = gAllocations.load();
   const auto t0 = Clock::now();
@@ -135,38 +137,20 @@ Result RunOurs(uint16_t port) {
   return {std::chrono::duration<double>(t1 - t0).count(), a1 - a0, idSum};
 }
 
+Result RunOurs(uint16_t port) {
+  return RunThroughPump(port, [](int32_t, ByteBufferPtr) {});
+}
+
 // The same stream delivered all the way to a script: Network.OnSocket(id, buffer) in a Lua VM
-// with the system's classes bound, reading the id's message body as a script would.
+// with the system's classes bound.
 Result RunScripted(uint16_t port) {
   script::LuaState vm;
   script::Binding::BindAll(vm.L());
   vm.DoString("Network = {n = 0}\nfunction Network.OnSocket(id, buffer) Network.n = Network.n + 1 end");
   const script::FunctionRef onSocket = vm.GetFunction("Network.OnSocket");
-  NetworkManager net;
-  size_t received = 0;
-  uint64_t idSum = 0;
-  bool connected = false;
-  const NetworkManager::Dispatch dispatch = [&](int32_t id, ByteBufferPtr buffer) {
-    if (!connected && id == Protocal::Connect) {
-      connected = true;
-      return;
-    }
-    if (received == kMessages) return;
-    idSum += static_cast<uint64_t>(id);
-    ++received;
+  return RunThroughPump(port, [&](int32_t id, ByteBufferPtr buffer) {
     onSocket.Call({script::Value(id), script::Value(std::move(buffer))});
-  };
-  const uint64_t a0 = gAllocations.load();
-  const auto t0 = Clock::now();
-  net.socket.ConnectServer("127.0.0.1", port);
-  while (received < kMessages) {
-    if (NetworkManager::PumpEvents(dispatch) == 0) std::this_thread::yield();
-  }
-  const auto t1 = Clock::now();
-  const uint64_t a1 = gAllocations.load();
-  net.socket.Close();
-  NetworkManager::PumpEvents([](int32_t, ByteBufferPtr) {});
-  return {std::chrono::duration<double>(t1 - t0).count(), a1 - a0, idSum};
+  });
 }
 
 Result RunRaw(uint16_t port) {

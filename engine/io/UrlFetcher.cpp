@@ -181,17 +181,22 @@ Multi& multiState() {
 
 }  // namespace
 
-std::shared_ptr<UrlFetch> UrlFetcher::Fetch(std::string url) {
-  std::shared_ptr<UrlFetch> fetch(new UrlFetch(url));
+bool UrlFetcher::FinishedWithoutHttp(const std::string& url, UrlFetch& fetch) {
   Outcome local;
   if (ReadLocal(url, local)) {
-    FinishLocal(*fetch, std::move(local.bytes), std::move(local.mapping), local.mapped, std::move(local.error));
-    return fetch;
+    FinishLocal(fetch, std::move(local.bytes), std::move(local.mapping), local.mapped, std::move(local.error));
+    return true;
   }
   if (!IsHttp(url)) {
-    fetch->Finish({}, "unsupported URL: " + url, 0);
-    return fetch;
+    fetch.Finish({}, "unsupported URL: " + url, 0);
+    return true;
   }
+  return false;
+}
+
+std::shared_ptr<UrlFetch> UrlFetcher::Fetch(std::string url) {
+  std::shared_ptr<UrlFetch> fetch(new UrlFetch(url));
+  if (FinishedWithoutHttp(url, *fetch)) return fetch;
   Multi& m = multiState();
   auto t = std::make_unique<Transfer>();
   t->easy = curl_easy_init();
@@ -250,15 +255,7 @@ size_t UrlFetcher::PendingCount() { return multiState().transfers.size(); }
 
 std::shared_ptr<UrlFetch> UrlFetcher::ReadAll(std::string url) {
   std::shared_ptr<UrlFetch> fetch(new UrlFetch(url));
-  Outcome local;
-  if (ReadLocal(url, local)) {
-    FinishLocal(*fetch, std::move(local.bytes), std::move(local.mapping), local.mapped, std::move(local.error));
-    return fetch;
-  }
-  if (!IsHttp(url)) {
-    fetch->Finish({}, "unsupported URL: " + url, 0);
-    return fetch;
-  }
+  if (FinishedWithoutHttp(url, *fetch)) return fetch;
   CurlSession::EnsureInit();
   CURL* easy = curl_easy_init();
   if (!easy) {

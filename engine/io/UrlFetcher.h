@@ -35,6 +35,8 @@ class UrlFetcher {
   static constexpr long kConnectTimeoutSeconds = 30;
 
  private:
+  // Local URLs complete at once, and so does a scheme we do not fetch; true when `fetch` is done.
+  static bool FinishedWithoutHttp(const std::string& url, UrlFetch& fetch);
   static void FinishLocal(UrlFetch& fetch, std::vector<uint8_t> bytes, UrlFetch::Mapping mapping, bool mapped,
                           std::string error);
 };
