@@ -17,10 +17,10 @@
 #include "engine/core/Log.h"
 #include "engine/core/Player.h"
 #include "engine/core/World.h"
-#include "framework/core/AppFacade.h"
-#include "framework/core/LuaManager.h"
-#include "framework/core/ManagerName.h"
+#include "framework/facade/AppFacade.h"
+#include "framework/facade/ManagerName.h"
 #include "framework/scripting/LuaBehaviour.h"
+#include "framework/scripting/LuaManager.h"
 #include "framework/scripting/UtilScene.h"
 
 namespace {

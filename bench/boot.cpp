@@ -32,12 +32,12 @@
 #include "engine/core/Log.h"
 #include "engine/core/Player.h"
 #include "engine/core/World.h"
-#include "framework/assets/AssetBundleManager.h"
-#include "framework/core/AppConst.h"
-#include "framework/core/AppFacade.h"
-#include "framework/core/ByteBuffer.h"
-#include "framework/core/Main.h"
 #include "engine/io/UrlFetcher.h"
+#include "framework/assets/AssetBundleManager.h"
+#include "framework/config/AppConst.h"
+#include "framework/facade/AppFacade.h"
+#include "framework/net/ByteBuffer.h"
+#include "framework/startup/Main.h"
 
 extern char** environ;
 

@@ -23,9 +23,9 @@
 #include "engine/core/Player.h"
 #include "engine/core/World.h"
 #include "framework/assets/ResourceManager.h"
-#include "framework/core/AppConst.h"
-#include "framework/core/AppFacade.h"
-#include "framework/core/ManagerName.h"
+#include "framework/config/AppConst.h"
+#include "framework/facade/AppFacade.h"
+#include "framework/facade/ManagerName.h"
 #include "tests/framework/resources/FileOpens.h"
 
 namespace fs = std::filesystem;

@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "engine/core/Log.h"
-#include "framework/core/NetworkManager.h"
-#include "framework/core/ByteBuffer.h"
-#include "script/Value.h"
-#include "script/LuaState.h"
-#include "script/FunctionRef.h"
+#include "framework/net/ByteBuffer.h"
+#include "framework/net/NetworkManager.h"
+#include "framework/net/Protocal.h"
 #include "script/Binding.h"
-#include "framework/core/Protocal.h"
+#include "script/FunctionRef.h"
+#include "script/LuaState.h"
+#include "script/Value.h"
 
 namespace {
 std::atomic<uint64_t> gAllocations{0};

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "framework/core/SocketFramer.h"
+#include "framework/net/SocketFramer.h"
 
 namespace {
 std::vector<std::vector<uint8_t>> ScanAll(const std::vector<uint8_t>& stream, const std::vector<size_t>& cuts,

@@ -26,10 +26,10 @@
 #include "engine/core/Log.h"
 #include "engine/core/Player.h"
 #include "engine/core/World.h"
-#include "framework/core/AppConst.h"
-#include "framework/core/Main.h"
+#include "framework/config/AppConst.h"
 #include "framework/provisioning/AppView.h"
 #include "framework/provisioning/UpdateSecurity.h"
+#include "framework/startup/Main.h"
 
 namespace fs = std::filesystem;
 

@@ -11,7 +11,7 @@
 #include "engine/crypto/Md5.h"
 #include "engine/io/UrlFetcher.h"
 #include "framework/assets/AssetBundleDownloadFromWebOperation.h"
-#include "framework/core/AppConst.h"
+#include "framework/config/AppConst.h"
 #include "script/ClassBuilder.h"
 
 HOSTWERK_COMPONENT(AssetBundleManager, Manager);

@@ -22,7 +22,7 @@
 #include "framework/assets/AssetBundleLoadManifestOperation.h"
 #include "framework/assets/AssetBundleLoadOperation.h"
 #include "framework/assets/LoadedAssetBundle.h"
-#include "framework/core/Manager.h"
+#include "framework/facade/Manager.h"
 #include "script/FunctionRef.h"
 
 class AssetBundleManager : public Manager {

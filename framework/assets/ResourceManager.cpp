@@ -14,7 +14,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/io/UrlFetcher.h"
-#include "framework/core/AppConst.h"
+#include "framework/config/AppConst.h"
 #include "script/ClassBuilder.h"
 
 HOSTWERK_COMPONENT(ResourceManager, Manager);

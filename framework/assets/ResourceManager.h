@@ -24,7 +24,7 @@
 
 #include "engine/core/Object.h"
 #include "engine/core/Routine.h"
-#include "framework/core/Manager.h"
+#include "framework/facade/Manager.h"
 #include "script/FunctionRef.h"
 
 namespace engine {

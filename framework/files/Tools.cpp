@@ -21,13 +21,13 @@
 #include "engine/core/Transform.h"
 #include "engine/io/UrlFetcher.h"
 #include "engine/render/Material.h"
-#include "engine/render/Shader.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/Shader.h"
 #include "engine/render/SkinnedMeshRenderer.h"
-#include "framework/core/AppConst.h"
-#include "framework/core/AppFacade.h"
-#include "framework/core/Util.h"
+#include "framework/config/AppConst.h"
+#include "framework/facade/AppFacade.h"
 #include "framework/files/ZIP2.h"
+#include "framework/scripting/Util.h"
 #include "script/ClassBuilder.h"
 
 namespace fs = std::filesystem;

@@ -9,9 +9,9 @@
 #include "engine/core/MainThreadQueue.h"
 #include "engine/core/Transform.h"
 #include "engine/core/TypeRegistry.h"
-#include "framework/core/IMessage.h"
-#include "framework/core/Message.h"
-#include "framework/core/NotiConst.h"
+#include "framework/facade/IMessage.h"
+#include "framework/facade/Message.h"
+#include "framework/facade/NotiConst.h"
 
 HOSTWERK_COMPONENT(AppView, View);
 

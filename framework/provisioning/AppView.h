@@ -10,7 +10,7 @@
 #include "engine/core/Object.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
-#include "framework/core/View.h"
+#include "framework/facade/View.h"
 
 class AppView : public View {
  public:

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "engine/core/Routine.h"
-#include "framework/core/IView.h"
-#include "framework/core/Manager.h"
-#include "framework/core/NotiData.h"
+#include "framework/facade/IView.h"
+#include "framework/facade/Manager.h"
+#include "framework/facade/NotiData.h"
 
 class GameManager : public Manager, public IView {
  public:

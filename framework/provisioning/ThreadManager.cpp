@@ -12,8 +12,8 @@
 #include "engine/core/TypeRegistry.h"
 #include "engine/crypto/Md5.h"
 #include "engine/io/HttpDownload.h"
-#include "framework/core/AppFacade.h"
-#include "framework/core/NotiConst.h"
+#include "framework/facade/AppFacade.h"
+#include "framework/facade/NotiConst.h"
 #include "script/ClassBuilder.h"
 
 HOSTWERK_COMPONENT(ThreadManager, Manager);

@@ -13,9 +13,9 @@
 #include <string>
 #include <thread>
 
-#include "framework/core/Manager.h"
-#include "framework/core/NotiData.h"
-#include "framework/core/ThreadEvent.h"
+#include "framework/facade/Manager.h"
+#include "framework/facade/NotiData.h"
+#include "framework/provisioning/ThreadEvent.h"
 
 class ThreadManager : public Manager {
  public:

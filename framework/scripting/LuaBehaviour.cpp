@@ -14,8 +14,8 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Collision.h"
 #include "engine/ui/Button.h"
-#include "framework/core/LuaManager.h"
-#include "framework/core/Util.h"
+#include "framework/scripting/LuaManager.h"
+#include "framework/scripting/Util.h"
 #include "script/ClassBuilder.h"
 
 HOSTWERK_COMPONENT(LuaBehaviour, View);

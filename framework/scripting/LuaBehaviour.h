@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-#include "framework/core/View.h"
+#include "framework/facade/View.h"
 #include "script/FunctionRef.h"
 #include "script/TableRef.h"
 #include "script/Value.h"

@@ -20,8 +20,8 @@
 #include "engine/core/World.h"
 #include "engine/crypto/Md5.h"
 #include "framework/assets/AssetBundleManager.h"
-#include "framework/core/AppConst.h"
-#include "framework/core/AppFacade.h"
+#include "framework/config/AppConst.h"
+#include "framework/facade/AppFacade.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;

@@ -15,9 +15,9 @@
 #include "engine/crypto/Md5.h"
 #include "engine/io/Crc32.h"
 #include "engine/io/ZipArchive.h"
-#include "framework/core/ByteBuffer.h"
 #include "framework/files/ZIP.h"
 #include "framework/files/ZIP2.h"
+#include "framework/net/ByteBuffer.h"
 #include "framework/provisioning/PatchInfo.h"
 #include "support/NginxServer.h"
 

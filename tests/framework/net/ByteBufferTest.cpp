@@ -1,4 +1,4 @@
-#include "framework/core/ByteBuffer.h"
+#include "framework/net/ByteBuffer.h"
 
 #include <gtest/gtest.h>
 

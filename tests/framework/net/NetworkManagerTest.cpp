@@ -1,4 +1,4 @@
-#include "framework/core/NetworkManager.h"
+#include "framework/net/NetworkManager.h"
 
 #include <gtest/gtest.h>
 

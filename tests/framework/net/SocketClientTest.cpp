@@ -1,4 +1,4 @@
-#include "framework/core/SocketClient.h"
+#include "framework/net/SocketClient.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@
 #include <thread>
 
 #include "engine/core/Log.h"
-#include "framework/core/AppConst.h"
-#include "framework/core/NetworkManager.h"
-#include "framework/core/Protocal.h"
+#include "framework/config/AppConst.h"
+#include "framework/net/NetworkManager.h"
+#include "framework/net/Protocal.h"
 #include "support/TcpTestServer.h"
 
 namespace {

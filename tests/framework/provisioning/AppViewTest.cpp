@@ -12,10 +12,10 @@
 #include "engine/core/SceneManager.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
-#include "framework/core/AppConst.h"
-#include "framework/core/AppFacade.h"
-#include "framework/core/Controller.h"
-#include "framework/core/NotiConst.h"
+#include "framework/config/AppConst.h"
+#include "framework/facade/AppFacade.h"
+#include "framework/facade/Controller.h"
+#include "framework/facade/NotiConst.h"
 #include "framework/provisioning/AppView.h"
 
 namespace {

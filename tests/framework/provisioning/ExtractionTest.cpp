@@ -5,7 +5,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/io/ZipArchive.h"
-#include "framework/core/ByteBuffer.h"
+#include "framework/net/ByteBuffer.h"
 
 namespace boot {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/io/ZipArchive.h"
-#include "framework/core/ByteBuffer.h"
+#include "framework/net/ByteBuffer.h"
 #include "framework/provisioning/PatchInfo.h"
 
 namespace boot {

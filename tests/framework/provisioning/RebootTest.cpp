@@ -1,8 +1,8 @@
 #include "tests/framework/provisioning/BootFixture.h"
 
 #include "engine/core/Log.h"
-#include "framework/core/LuaManager.h"
-#include "framework/core/Util.h"
+#include "framework/scripting/LuaManager.h"
+#include "framework/scripting/Util.h"
 
 namespace boot {
 namespace {

@@ -6,9 +6,9 @@
 #include "engine/core/Log.h"
 #include "engine/core/Player.h"
 #include "framework/assets/ResourceManager.h"
-#include "framework/core/LuaHelper.h"
-#include "framework/core/Main.h"
-#include "framework/core/NetworkManager.h"
+#include "framework/net/NetworkManager.h"
+#include "framework/scripting/LuaHelper.h"
+#include "framework/startup/Main.h"
 #include "tests/framework/script/ScriptHostFixture.h"
 
 namespace hosttest {

@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Log.h"
-#include "framework/core/AppFacade.h"
-#include "framework/core/NetworkManager.h"
-#include "framework/core/NotiConst.h"
-#include "framework/core/Protocal.h"
-#include "framework/core/SocketCommand.h"
+#include "framework/facade/AppFacade.h"
+#include "framework/facade/NotiConst.h"
+#include "framework/net/NetworkManager.h"
+#include "framework/net/Protocal.h"
+#include "framework/net/SocketCommand.h"
 #include "support/TcpTestServer.h"
 #include "tests/framework/script/ScriptHostFixture.h"
 

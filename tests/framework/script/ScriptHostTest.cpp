@@ -9,9 +9,9 @@
 #include "engine/assets/AssetBundle.h"
 #include "engine/core/Log.h"
 #include "engine/core/Player.h"
-#include "framework/core/LuaLoader.h"
-#include "framework/core/LuaManager.h"
-#include "framework/core/Util.h"
+#include "framework/scripting/LuaLoader.h"
+#include "framework/scripting/LuaManager.h"
+#include "framework/scripting/Util.h"
 #include "script/LuaError.h"
 #include "tests/framework/script/ScriptHostFixture.h"
 

@@ -13,8 +13,8 @@
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/io/ZipArchive.h"
-#include "framework/core/AppConst.h"
-#include "framework/core/Util.h"
+#include "framework/config/AppConst.h"
+#include "framework/scripting/Util.h"
 #include "tests/framework/script/ScriptHostFixture.h"
 
 namespace hosttest {

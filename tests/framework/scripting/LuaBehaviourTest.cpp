@@ -14,10 +14,10 @@
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Physics.h"
 #include "engine/ui/Button.h"
-#include "framework/core/AppFacade.h"
-#include "framework/core/LuaManager.h"
-#include "framework/core/ManagerName.h"
+#include "framework/facade/AppFacade.h"
+#include "framework/facade/ManagerName.h"
 #include "framework/scripting/LuaBehaviour.h"
+#include "framework/scripting/LuaManager.h"
 #include "framework/scripting/UtilScene.h"
 
 using engine::GameObject;

@@ -9,7 +9,7 @@
 #include "engine/core/World.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Slider.h"
-#include "framework/core/AppFacade.h"
+#include "framework/facade/AppFacade.h"
 #include "framework/scripting/LuaBehaviour.h"
 #include "framework/scripting/UtilScene.h"
 

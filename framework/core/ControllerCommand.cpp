@@ -1,3 +1,0 @@
-#include "framework/core/ControllerCommand.h"
-
-void ControllerCommand::Execute(IMessage&) {}

@@ -1,8 +1,0 @@
-#pragma once
-// Base of the system's command classes; its Execute does nothing.
-#include "framework/core/ICommand.h"
-
-class ControllerCommand : public ICommand {
- public:
-  void Execute(IMessage& message) override;
-};

@@ -1,7 +1,0 @@
-#include "framework/core/View.h"
-
-#include "engine/core/TypeRegistry.h"
-
-HOSTWERK_COMPONENT(View, Base);
-
-void View::OnMessage(IMessage&) {}

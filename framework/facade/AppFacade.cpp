@@ -1,0 +1,50 @@
+#include "framework/facade/AppFacade.h"
+
+#include <vector>
+
+#include "framework/facade/Controller.h"
+#include "framework/facade/NotiConst.h"
+
+namespace {
+// Function-local, so that registrations from other files' static initialisers find them.
+CommandType& StartUpType() {
+  static CommandType type;
+  return type;
+}
+std::vector<void (*)()>& OtherResets() {
+  static std::vector<void (*)()> resets;
+  return resets;
+}
+}  // namespace
+
+AppFacade* AppFacade::Instance() {
+  AppFacade* f = _instance.load(std::memory_order_acquire);
+  if (!f) {
+    // Initialised after construction: a constructor cannot reach the override.
+    f = new AppFacade();
+    f->InitFramework();
+    _instance.store(f, std::memory_order_release);
+  }
+  return f;
+}
+
+void AppFacade::InitFramework() {
+  Facade::InitFramework();
+  if (StartUpType().create) RegisterCommand(NotiConst::START_UP, StartUpType());
+}
+
+void AppFacade::StartUp() {
+  SendMessageCommand(NotiConst::START_UP);
+  RemoveMultiCommand({NotiConst::START_UP});
+}
+
+void AppFacade::ResetForTests() {
+  delete _instance.exchange(nullptr);
+  Controller::Instance()->ResetForTests();
+  ResetManagersForTests();
+  for (void (*reset)() : OtherResets()) reset();
+}
+
+void AppFacade::SetStartUpCommand(CommandType type) { StartUpType() = std::move(type); }
+
+void AppFacade::AddResetForTests(void (*reset)()) { OtherResets().push_back(reset); }

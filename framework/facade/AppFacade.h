@@ -1,0 +1,30 @@
+#pragma once
+// The application's facade. Created on first use, on the main thread, and kept for the process;
+// worker threads that send messages read it once it exists.
+#include <atomic>
+
+#include "framework/facade/Facade.h"
+#include "framework/facade/ICommand.h"
+
+class AppFacade : public Facade {
+ public:
+  static AppFacade* Instance();
+
+  void InitFramework() override;
+  // Sends "StartUp", then drops its binding: the start-up command runs at most once.
+  void StartUp();
+
+  // For tests only: forgets the facade, the controller's bindings and views, the managers,
+  // the boot-object cache and the start-up's one-time state, as a fresh process has them.
+  // Destroy the scene objects first (engine::World::Reset), since components cache the facade.
+  static void ResetForTests();
+
+  // Set when the program loads, by the code above the facade: the command "StartUp" runs
+  // (bound on creation), and the resets ResetForTests also runs, of state held elsewhere.
+  static void SetStartUpCommand(CommandType type);
+  static void AddResetForTests(void (*reset)());
+
+ private:
+  AppFacade() = default;
+  static inline std::atomic<AppFacade*> _instance{nullptr};
+};

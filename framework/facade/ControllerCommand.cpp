@@ -1,0 +1,3 @@
+#include "framework/facade/ControllerCommand.h"
+
+void ControllerCommand::Execute(IMessage&) {}

@@ -1,0 +1,133 @@
+#include "framework/scripting/LuaManager.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/TypeRegistry.h"
+#include "framework/config/AppConst.h"
+#include "framework/facade/AppFacade.h"
+#include "framework/facade/ManagerName.h"
+#include "framework/net/ByteBuffer.h"
+#include "framework/net/NetworkManager.h"
+#include "framework/net/SocketCommand.h"
+#include "framework/scripting/Util.h"
+#include "script/ClassBuilder.h"
+#include "script/LuaError.h"
+
+HOSTWERK_COMPONENT(LuaManager, Manager);
+
+namespace {
+void CallOnSocket(int32_t id, const std::shared_ptr<ByteBuffer>& buffer) {
+  Util::CallMethod("Network", "OnSocket", {script::Value(id), script::Value(buffer)});
+}
+
+std::optional<script::Values> CallNetwork(const std::string& func, const script::Values& args) {
+  return Util::CallMethod("Network", func, args);
+}
+}  // namespace
+
+static const bool hostwerk_networkScriptCall [[maybe_unused]] = (NetworkManager::SetScriptCall(&CallNetwork), true);
+
+LuaManager::LuaManager() = default;
+
+LuaManager::~LuaManager() {
+  // In this order: routines (hosted by this component), machine, loader (its bundles).
+  bridge_.reset();
+  if (lua) lua->Close();
+  lua.reset();
+  retired_.clear();
+  loader.reset();
+}
+
+void LuaManager::Awake() { Create(); }
+
+void LuaManager::Update() {
+  // A machine closed from inside one of its own calls is no longer running here.
+  retired_.clear();
+}
+
+void LuaManager::OnDestroy() { Close(); }
+
+void LuaManager::Create() {
+  loader = std::make_unique<LuaLoader>();
+  lua = std::make_unique<script::LuaState>();
+  LuaLoader* scripts = loader.get();
+  lua->SetLoader([scripts](const std::string& name) { return scripts->ReadFile(name); });
+  bridge_ = std::make_unique<script::RoutineBridge>(*lua, *this);
+  SocketCommand::SetScriptCall(&CallOnSocket);
+}
+
+script::LuaState& LuaManager::Machine() {
+  if (!lua || lua->closed()) throw script::LuaError("LuaManager: the script machine is closed");
+  return *lua;
+}
+
+void LuaManager::InitStart() {
+  script::LuaState& vm = Machine();
+  loader->AddSearchPath(AppConst::PatchDataPath() + "lua");
+  if (loader->beZip) loader->AddBundle(AppConst::LuaBundleName);
+  vm.Start();
+  if (!loop) loop = gameObject()->AddComponent<script::LuaLooper>();
+  loop->SetMachine(&vm);
+}
+
+script::Values LuaManager::DoFile(const std::string& filename) { return Machine().DoFile(filename); }
+
+std::optional<script::Values> LuaManager::CallFunction(const std::string& funcName, const script::Values& args) {
+  if (!lua || lua->closed()) return std::nullopt;
+  return lua->CallFunction(funcName, args);
+}
+
+script::TableRef LuaManager::GetLuaTable(const std::string& name) {
+  if (!lua || lua->closed()) return {};
+  return lua->GetTable(name);
+}
+
+void LuaManager::LuaGC() {
+  if (lua && !lua->closed()) lua->Collect();
+}
+
+void LuaManager::Close() {
+  if (script::LuaLooper* l = loop.get()) {
+    l->SetMachine(nullptr);
+    engine::DestroyImmediate(l);
+  }
+  loop.reset();
+  bridge_.reset();
+  if (lua) {
+    if (!lua->closed()) lua->SetLoader(nullptr);
+    lua->Close();
+    retired_.push_back(std::move(lua));
+  }
+  loader.reset();
+}
+
+void LuaManager::Restart() {
+  Close();
+  Create();
+  InitStart();
+}
+
+void LuaManager::UnloadLuaBundle() {
+  if (loader && loader->beZip) loader->RemoveBundle(AppConst::LuaBundleName);
+}
+
+void LuaManager::ResetLuaBundle() {
+  UnloadLuaBundle();
+  if (loader && loader->beZip) loader->AddBundle(AppConst::LuaBundleName);
+}
+
+LuaManager* LuaManager::Registered() { return AppFacade::Instance()->GetManager<LuaManager>(ManagerName::Lua); }
+
+HOSTWERK_BIND(LuaManager) {
+  cls.base<Manager>()
+      .method("InitStart", &LuaManager::InitStart)
+      .method("Restart", &LuaManager::Restart)
+      .method("ResetLuaBundle", &LuaManager::ResetLuaBundle)
+      .method("DoFile", &LuaManager::DoFile)
+      .instanceMethod("CallFunction",
+                      [](LuaManager& m, const std::string& funcName, std::optional<script::Values> args) {
+                        return m.CallFunction(funcName, args ? *args : script::Values{});
+                      })
+      .method("GetLuaTable", &LuaManager::GetLuaTable)
+      .method("LuaGC", &LuaManager::LuaGC)
+      .method("Close", &LuaManager::Close);
+}
