@@ -19,8 +19,9 @@ class AppFacade : public Facade {
   // Destroy the scene objects first (engine::World::Reset), since components cache the facade.
   static void ResetForTests();
 
-  // Set when the program loads, by the code above the facade: the command "StartUp" runs
-  // (bound on creation), and the resets ResetForTests also runs, of state held elsewhere.
+  // Set by the code above the facade when the program loads: the command that "StartUp"
+  // runs (bound when the facade is made), and resets of state held elsewhere, which
+  // ResetForTests runs after its own.
   static void SetStartUpCommand(CommandType type);
   static void AddResetForTests(void (*reset)());
 

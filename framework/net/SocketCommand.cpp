@@ -16,6 +16,7 @@ SocketCommand::ScriptCall scriptCall;
 std::atomic<bool> warned{false};
 }  // namespace
 
+// The facade's test reset drops the script call too.
 static const bool hostwerk_socketResetAdded [[maybe_unused]] =
     (AppFacade::AddResetForTests(&SocketCommand::ResetForTests), true);
 

@@ -24,6 +24,7 @@ std::optional<script::Values> CallNetwork(const std::string& func, const script:
 }
 }  // namespace
 
+// NetworkManager reaches Network.* in the scripts through the script host.
 static const bool hostwerk_networkScriptCall [[maybe_unused]] = (NetworkManager::SetScriptCall(&CallNetwork), true);
 
 LuaManager::LuaManager() = default;

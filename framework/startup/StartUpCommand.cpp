@@ -21,6 +21,7 @@ void Add(AppFacade& facade, const char* name) {
 }
 }  // namespace
 
+// The facade binds this command to "StartUp" when it is made.
 static const bool hostwerk_startUpBound [[maybe_unused]] =
     (AppFacade::SetStartUpCommand(CommandType::Of<StartUpCommand>()), true);
 
