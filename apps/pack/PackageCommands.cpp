@@ -11,9 +11,11 @@
 #include <functional>
 #include <map>
 #include <stdexcept>
+#include <system_error>
 
 #include "engine/crypto/Ed25519.h"
 #include "engine/crypto/Md5.h"
+#include "engine/io/AtomicFile.h"
 #include "engine/io/ZipArchive.h"
 
 namespace fs = std::filesystem;
@@ -31,22 +33,14 @@ std::string ReadFile(const fs::path& p) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Writes beside the target and renames over it: a failed run never leaves half a file.
+// Writes beside the target, flushes and renames over it: a failed run never leaves half a file.
 void WriteFileAtomic(const fs::path& p, std::string_view bytes) {
   if (p.has_parent_path()) fs::create_directories(p.parent_path());
-  fs::path tmp = p;
-  tmp += ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) throw Failure("cannot write " + tmp.string());
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      fs::remove(tmp);
-      throw Failure("cannot write " + tmp.string());
-    }
+  try {
+    engine::AtomicFile::Write(p, bytes, false);
+  } catch (const std::system_error& e) {
+    throw Failure(e.what());
   }
-  fs::rename(tmp, p);
 }
 
 // Every regular file below `root`, as sorted relative paths with "/".
@@ -201,19 +195,16 @@ int RunApp(const std::vector<std::string>& args) {
 
     fs::path out(opts["--out"]);
     if (out.extension() == ".apk") {
-      // A zip laid out like an Android package: the content folder is "assets/".
-      fs::path tmp = out;
-      tmp += ".tmp";
-      fs::remove(tmp);
-      if (tmp.has_parent_path()) fs::create_directories(tmp.parent_path());
-      auto zip = engine::ZipArchive::Open(tmp, engine::ZipArchive::Mode::Create);
+      // A zip laid out like an Android package: the content folder is "assets/". The archive
+      // replaces the file there only once written whole.
+      if (out.has_parent_path()) fs::create_directories(out.parent_path());
+      auto zip = engine::ZipArchive::Open(out, engine::ZipArchive::Mode::Create);
       zip.SetCompressionLevel(6);
       for (auto& [name, bytes] : entries) {
         auto idx = zip.AddFile("assets/" + name, std::string_view(bytes));
         zip.SetModificationTime(idx, 315532800);  // fixed stamp: same input, same bytes
       }
       zip.Commit();
-      fs::rename(tmp, out);
     } else {
       // A folder package: the content folder is "StreamingAssets/".
       for (auto& [name, bytes] : entries) WriteFileAtomic(out / "StreamingAssets" / name, bytes);

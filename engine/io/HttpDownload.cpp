@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
 
+#include "engine/io/AtomicFile.h"
 #include "engine/io/CurlSession.h"
 
 namespace engine {
@@ -21,7 +23,26 @@ struct State {
   std::string writeError;
   bool cancelled = false;
 
+  bool Append(const char* data, size_t n) {
+    if (request->into) {
+      try {
+        request->into->Write(data, n);
+        return true;
+      } catch (const std::system_error& e) {
+        writeError = e.what();
+        return false;
+      }
+    }
+    if (!file && !OpenFile()) return false;
+    if (std::fwrite(data, 1, n, file) != n) {
+      writeError = "cannot write " + request->path.string() + ": " + std::strerror(errno);
+      return false;
+    }
+    return true;
+  }
+
   bool OpenFile() {
+    if (request->into) return true;
     file = std::fopen(request->path.c_str(), "wb");
     if (!file) {
       writeError = "cannot write " + request->path.string() + ": " + std::strerror(errno);
@@ -36,11 +57,7 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user) {
   const size_t n = size * count;
   curl_easy_getinfo(s->easy, CURLINFO_RESPONSE_CODE, &s->status);
   if (s->status >= 400) return n;  // an error page is not the file
-  if (!s->file && !s->OpenFile()) return 0;
-  if (std::fwrite(data, 1, n, s->file) != n) {
-    s->writeError = "cannot write " + s->request->path.string() + ": " + std::strerror(errno);
-    return 0;
-  }
+  if (!s->Append(data, n)) return 0;
   s->written += n;
   return n;
 }

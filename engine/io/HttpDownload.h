@@ -3,7 +3,8 @@
 // The body is written to exactly the path given, created on the first byte of a successful
 // response (or at the end for an empty body); a response >= 400 writes nothing. On any failure
 // what was written is removed again. Writing to a temporary path and renaming it into place
-// is the caller's business.
+// is the caller's business: `into` takes the body instead of `path` (an AtomicFile the caller
+// commits once the download checks out).
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -12,11 +13,16 @@
 
 namespace engine {
 
+class AtomicFile;
+
 class HttpDownload {
  public:
   struct Request {
     std::string url;
     std::filesystem::path path;
+    // When set, the body goes here (from the first byte) and `path` is not used; the caller
+    // commits or discards it.
+    AtomicFile* into = nullptr;
     long connectTimeoutSeconds = 15;
     // Abort when no byte arrives for this long (0: never).
     long stallTimeoutSeconds = 30;

@@ -1,16 +1,21 @@
 #include "engine/io/ZipArchive.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <functional>
+#include <memory>
 #include <system_error>
 #include <utility>
 
+#include "engine/io/AtomicFile.h"
 #include "engine/io/ZipEntryReader.h"
 
 namespace engine {
@@ -25,21 +30,139 @@ std::string ErrorText(zip_error_t* error) {
 // libzip deletes an archive whose last entry is gone; we keep an empty archive instead. This
 // is the whole of an empty archive: the end-of-central-directory record with no entries.
 void WriteEmptyArchive(const std::filesystem::path& file) {
-  static const char kEmpty[22] = {'P', 'K', 5, 6};
-  std::filesystem::path temp = file;
-  temp += ".tmp-empty";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(kEmpty, sizeof kEmpty);
-    out.close();
-    if (!out) throw ZipError(file.string() + ": cannot write the archive");
+  static const uint8_t kEmpty[22] = {'P', 'K', 5, 6};
+  try {
+    AtomicFile::Write(file, std::span<const uint8_t>(kEmpty), true);
+  } catch (const std::system_error& e) {
+    throw ZipError(file.string() + ": cannot write the archive: " + e.what());
   }
-  std::error_code ec;
-  std::filesystem::rename(temp, file, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
-    throw ZipError(file.string() + ": cannot write the archive: " + ec.message());
+}
+
+// The archive file as libzip sees it when it may change: reads come from the file on disk, a
+// commit writes the new archive into an AtomicFile beside it, which then replaces the file
+// (data and folder flushed). Removing the file (its last entry went) is left to Commit(),
+// which writes an empty archive over it instead.
+struct WritableFile {
+  std::string path;
+  int readFd = -1;
+  uint64_t readPos = 0;
+  uint64_t size = 0;
+  std::unique_ptr<AtomicFile> out;
+  zip_error_t error;
+
+  zip_int64_t Refuse(int zipError, int systemError) {
+    zip_error_set(&error, zipError, systemError);
+    return -1;
   }
+
+  zip_int64_t Stat(void* data, zip_uint64_t len) {
+    struct stat st;
+    if ((readFd >= 0 ? ::fstat(readFd, &st) : ::stat(path.c_str(), &st)) != 0) return Refuse(ZIP_ER_READ, errno);
+    auto* zst = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &error);
+    if (!zst) return -1;
+    zip_stat_init(zst);
+    zst->size = static_cast<zip_uint64_t>(st.st_size);
+    zst->mtime = st.st_mtime;
+    zst->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+    return sizeof(*zst);
+  }
+
+  zip_int64_t Read(void* data, zip_uint64_t len) {
+    for (;;) {
+      const ssize_t n = ::pread(readFd, data, len, static_cast<off_t>(readPos));
+      if (n >= 0) {
+        readPos += static_cast<uint64_t>(n);
+        return n;
+      }
+      if (errno != EINTR) return Refuse(ZIP_ER_READ, errno);
+    }
+  }
+
+  zip_int64_t Open() {
+    readFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (readFd < 0) return Refuse(ZIP_ER_OPEN, errno);
+    struct stat st;
+    if (::fstat(readFd, &st) != 0) return Refuse(ZIP_ER_READ, errno);
+    size = static_cast<uint64_t>(st.st_size);
+    readPos = 0;
+    return 0;
+  }
+
+  zip_int64_t Guarded(int zipError, const std::function<void()>& step) {
+    try {
+      step();
+      return 0;
+    } catch (const std::system_error& e) {
+      out.reset();
+      return Refuse(zipError, e.code().value());
+    }
+  }
+
+  static zip_int64_t Callback(void* user, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+    auto* s = static_cast<WritableFile*>(user);
+    switch (cmd) {
+      case ZIP_SOURCE_OPEN: return s->Open();
+      case ZIP_SOURCE_READ: return s->Read(data, len);
+      case ZIP_SOURCE_CLOSE:
+        if (s->readFd >= 0) ::close(std::exchange(s->readFd, -1));
+        return 0;
+      case ZIP_SOURCE_STAT: return s->Stat(data, len);
+      case ZIP_SOURCE_ERROR: return zip_error_to_data(&s->error, data, len);
+      case ZIP_SOURCE_FREE:
+        if (s->readFd >= 0) ::close(s->readFd);
+        zip_error_fini(&s->error);
+        delete s;
+        return 0;
+      case ZIP_SOURCE_SEEK: {
+        const zip_int64_t at = zip_source_seek_compute_offset(s->readPos, s->size, data, len, &s->error);
+        if (at < 0) return -1;
+        s->readPos = static_cast<uint64_t>(at);
+        return 0;
+      }
+      case ZIP_SOURCE_TELL: return static_cast<zip_int64_t>(s->readPos);
+      case ZIP_SOURCE_BEGIN_WRITE:
+        return s->Guarded(ZIP_ER_TMPOPEN, [s] { s->out = std::make_unique<AtomicFile>(s->path, AtomicFile::Sync::DataAndFolder); });
+      case ZIP_SOURCE_WRITE:
+        if (s->Guarded(ZIP_ER_WRITE, [s, data, len] { s->out->Write(data, len); }) < 0) return -1;
+        return static_cast<zip_int64_t>(len);
+      case ZIP_SOURCE_SEEK_WRITE: {
+        auto* args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, len, &s->error);
+        if (!args) return -1;
+        if (::lseek(s->out->fd(), static_cast<off_t>(args->offset), args->whence) < 0) return s->Refuse(ZIP_ER_SEEK, errno);
+        return 0;
+      }
+      case ZIP_SOURCE_TELL_WRITE: {
+        const off_t at = ::lseek(s->out->fd(), 0, SEEK_CUR);
+        return at < 0 ? s->Refuse(ZIP_ER_TELL, errno) : static_cast<zip_int64_t>(at);
+      }
+      case ZIP_SOURCE_COMMIT_WRITE: {
+        const zip_int64_t rc = s->Guarded(ZIP_ER_WRITE, [s] { s->out->Commit(); });
+        s->out.reset();
+        return rc;
+      }
+      case ZIP_SOURCE_ROLLBACK_WRITE: s->out.reset(); return 0;
+      case ZIP_SOURCE_REMOVE: return 0;
+      case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(
+            ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+            ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_COMMIT_WRITE,
+            ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_WRITE, ZIP_SOURCE_SEEK_WRITE, ZIP_SOURCE_TELL_WRITE,
+            ZIP_SOURCE_SUPPORTS, ZIP_SOURCE_REMOVE, -1);
+      default: return s->Refuse(ZIP_ER_OPNOTSUPP, 0);
+    }
+  }
+};
+
+zip_source_t* WritableFileSource(const std::string& path, zip_error_t* error) {
+  auto* state = new WritableFile;
+  state->path = path;
+  zip_error_init(&state->error);
+  zip_source_t* src = zip_source_function_create(&WritableFile::Callback, state, error);
+  if (!src) {
+    zip_error_fini(&state->error);
+    delete state;
+  }
+  return src;
 }
 
 }  // namespace
@@ -82,7 +205,8 @@ ZipArchive ZipArchive::Open(const std::filesystem::path& file, Mode mode) {
 
   zip_error_t error;
   zip_error_init(&error);
-  zip_source_t* src = zip_source_file_create(name.c_str(), 0, -1, &error);
+  zip_source_t* src = mode == Mode::ReadOnly ? zip_source_file_create(name.c_str(), 0, -1, &error)
+                                             : WritableFileSource(name, &error);
   if (!src) throw ZipError(name + ": " + ErrorText(&error));
   zip* za = zip_open_from_source(src, flags, &error);
   if (!za) {

@@ -6,8 +6,8 @@
 // (not a zip, truncated, missing entry, CRC error, unwritable target...). Lookups that may
 // legitimately miss (Find) return an empty optional instead.
 //
-// Changes (AddFile, AddDirectory, Remove) are staged in memory and written by Commit(), which
-// lets libzip write a temporary file beside the archive and rename it over the old one: a
+// Changes (AddFile, AddDirectory, Remove) are staged in memory and written by Commit() into a
+// temporary file beside the archive (AtomicFile), flushed and renamed over the old one: a
 // failed commit leaves the previous archive untouched. Dropping an archive without Commit()
 // discards the staged changes. An archive object is used by one thread at a time.
 #include <cstdint>

@@ -1,47 +1,14 @@
 #include "engine/io/ZipExtractor.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <system_error>
 #include <utility>
 
+#include "engine/io/AtomicFile.h"
 #include "engine/io/SafePath.h"
 #include "engine/io/ZipEntryReader.h"
 
 namespace engine {
-namespace {
-
-std::string SystemError(const std::string& what) { return what + ": " + std::strerror(errno); }
-
-// A new file beside `target`, created exclusively so that no existing file is touched.
-int CreateBeside(const std::filesystem::path& target, std::filesystem::path& temp) {
-  for (unsigned n = 0; n < 1000; ++n) {
-    temp = target;
-    temp += ".part" + std::to_string(n);
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) return fd;
-    if (errno != EEXIST) throw ZipError(SystemError("cannot create " + temp.string()));
-  }
-  throw ZipError("cannot create a file beside " + target.string());
-}
-
-void WriteAll(int fd, const uint8_t* data, size_t size, const std::filesystem::path& file) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw ZipError(SystemError("cannot write " + file.string()));
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-}
-
-}  // namespace
 
 ZipExtractor::ZipExtractor(size_t readChunk)
     : readChunk_(std::max<size_t>(readChunk, 1)), buffer_(std::max<size_t>(readChunk_, 256 * 1024)) {}
@@ -70,9 +37,8 @@ void ZipExtractor::EnsureFolder(const std::filesystem::path& folder) {
 
 void ZipExtractor::ExtractFile(const ZipArchive& archive, uint64_t index, const std::filesystem::path& target) {
   EnsureFolder(target.parent_path());
-  std::filesystem::path temp;
-  int fd = CreateBeside(target, temp);
   try {
+    AtomicFile out(target, AtomicFile::Sync::Batch);
     ZipEntryReader reader = archive.OpenReader(index);
     size_t filled = 0;
     for (;;) {
@@ -80,20 +46,24 @@ void ZipExtractor::ExtractFile(const ZipArchive& archive, uint64_t index, const 
       const size_t n = reader.Read(buffer_.data() + filled, want);
       filled += n;
       if (n == 0 || filled == buffer_.size()) {
-        WriteAll(fd, buffer_.data(), filled, temp);
+        out.Write(buffer_.data(), filled);
         filled = 0;
       }
       if (n == 0) break;
     }
-    if (::close(std::exchange(fd, -1)) != 0) throw ZipError(SystemError("cannot write " + temp.string()));
-    std::error_code ec;
-    std::filesystem::rename(temp, target, ec);
-    if (ec) throw ZipError("cannot replace " + target.string() + ": " + ec.message());
-  } catch (...) {
-    if (fd >= 0) ::close(fd);
-    std::error_code ec;
-    std::filesystem::remove(temp, ec);
-    throw;
+    out.Commit();
+  } catch (const std::system_error& e) {
+    throw ZipError(e.what());
+  }
+  wrote_ = true;
+}
+
+void ZipExtractor::Finish(const std::filesystem::path& root) {
+  if (!std::exchange(wrote_, false)) return;
+  try {
+    AtomicFile::FlushBatch(root);
+  } catch (const std::system_error& e) {
+    throw ZipError(e.what());
   }
 }
 

@@ -3,9 +3,10 @@
 //
 // Entry names are outside input: PlanTargets() confines every name below the target folder
 // (SafeJoin) before anything is written, and refuses the archive as a whole when one name
-// would leave it. Each file is written beside its target under a fresh name and renamed over
-// the target only once the entry was read whole and its CRC matched, so a damaged entry never
-// replaces a good file and never leaves a half-written one.
+// would leave it. Each file is written beside its target (AtomicFile) and renamed over the
+// target only once the entry was read whole and its CRC matched, so a damaged entry never
+// replaces a good file and never leaves a half-written one. The files are flushed to the disk
+// together, by Finish(), once the whole archive is out.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -29,6 +30,8 @@ class ZipExtractor {
 
   // Writes entry `index` to `target`, creating missing parent folders; replaces a file there.
   void ExtractFile(const ZipArchive& archive, uint64_t index, const std::filesystem::path& target);
+  // Flushes every file written so far to the disk (one flush of the file system under `root`).
+  void Finish(const std::filesystem::path& root);
   // Creates the folder and its parents (remembered, so the files of one folder cost one check).
   void EnsureFolder(const std::filesystem::path& folder);
 
@@ -36,6 +39,7 @@ class ZipExtractor {
   size_t readChunk_;
   std::vector<uint8_t> buffer_;
   std::unordered_set<std::string> folders_;
+  bool wrote_ = false;
 };
 
 }  // namespace engine

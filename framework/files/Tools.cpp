@@ -19,6 +19,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/SystemInfo.h"
 #include "engine/core/Transform.h"
+#include "engine/io/AtomicFile.h"
 #include "engine/io/UrlFetcher.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
@@ -46,27 +47,13 @@ std::vector<uint8_t> ReadWhole(const std::string& file) {
   return bytes;
 }
 
-// Writes beside the target and renames over it, so that the old file stays whole until the
-// new one is.
+// Writes beside the target, flushes and renames over it (the folder flushed too), so that the
+// old file stays whole until the new one is on the disk.
 void ReplaceFile(const std::string& file, const char* data, size_t size) {
-  const std::string temp = file + ".tmp" + std::to_string(::getpid());
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) FileError("cannot write the file", file, std::errc::no_such_file_or_directory);
-    out.write(data, static_cast<std::streamsize>(size));
-    out.close();
-    if (!out) {
-      std::error_code ec;
-      fs::remove(temp, ec);
-      FileError("cannot write the file", file, std::errc::io_error);
-    }
-  }
-  std::error_code ec;
-  fs::rename(temp, file, ec);
-  if (ec) {
-    std::error_code ignore;
-    fs::remove(temp, ignore);
-    throw fs::filesystem_error("cannot replace the file", fs::path(file), ec);
+  try {
+    engine::AtomicFile::Write(file, std::string_view(data, size), true);
+  } catch (const std::system_error& e) {
+    throw fs::filesystem_error(e.what(), fs::path(file), e.code());
   }
 }
 

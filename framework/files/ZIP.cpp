@@ -65,6 +65,7 @@ bool Unzip(const std::function<engine::ZipArchive()>& open, std::string pathRoot
       if (entries[i].isDirectory()) extractor.EnsureFolder(targets[i]);
       else extractor.ExtractFile(archive, entries[i].index, targets[i]);
     }
+    extractor.Finish(pathRoot);
     return true;
   } catch (const std::exception& e) {
     engine::Log::Error("unZipFile: " + target + " msg:" + e.what());

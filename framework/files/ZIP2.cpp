@@ -84,6 +84,7 @@ bool ZIP2::decompress(std::string zipFileName, std::string pathRoot) {
       if (entries[i].isDirectory()) extractor.EnsureFolder(targets[i]);
       else extractor.ExtractFile(archive, entries[i].index, targets[i]);
     }
+    extractor.Finish(pathRoot);
     return true;
   } catch (const std::exception& e) {
     engine::Log::Error(std::string("decompress error:") + e.what());

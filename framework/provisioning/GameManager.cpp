@@ -225,8 +225,10 @@ engine::Routine GameManager::OnExtractResource() {
       }
     }
     fetch.reset();
-    // Only now: a start that stopped midway finds the old marker (or none) and unpacks again.
-    ResourceWriter::WriteWhole(deviceMarkerPath, packagedMarker);
+    // Only now, with the entries on the disk: a start that stopped midway (or lost power) finds
+    // the old marker (or none) and unpacks again.
+    engine::AtomicFile::FlushBatch(dataPath);
+    ResourceWriter::WriteWhole(deviceMarkerPath, packagedMarker, engine::AtomicFile::Sync::DataAndFolder);
   }
 
   StartCoroutine(OnUpdateResource());
@@ -369,7 +371,7 @@ engine::Routine GameManager::OnUpdateResource() {
     std::error_code ec;
     fs::create_directories(dataPath, ec);
   }
-  ResourceWriter::WriteWhole(dataPath + kUpdateList, list);
+  ResourceWriter::WriteWhole(dataPath + kUpdateList, list, engine::AtomicFile::Sync::DataAndFolder);
 
   for (const UpdateList::Entry& e : entries) {
     std::error_code ec;

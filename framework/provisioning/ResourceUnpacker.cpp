@@ -179,7 +179,8 @@ int32_t ResourceUnpacker::WriteNext(int32_t max) {
 
   pool_->Run(batch.size(), [&batch](size_t i) {
     try {
-      ResourceWriter::WriteWhole(batch[i].target, batch[i].entry.data.data(), batch[i].entry.data.size());
+      ResourceWriter::WriteWhole(batch[i].target, batch[i].entry.data.data(), batch[i].entry.data.size(),
+                                 engine::AtomicFile::Sync::Batch);
     } catch (const std::exception& e) {
       batch[i].error = e.what();
     }

@@ -5,7 +5,8 @@
 // The bytes are read in place (they may be a mapped file) and must outlive the unpacker.
 // Entry names are confined to the folder and each file is replaced whole (ResourceWriter);
 // the files of one batch are written side by side by a few threads, with the result of
-// writing them one after another.
+// writing them one after another. Files are not flushed one by one: the caller flushes them
+// all (engine::AtomicFile::FlushBatch) before it records the folder as complete.
 #include <cstdint>
 #include <filesystem>
 #include <memory>

@@ -1,24 +1,12 @@
 #include "framework/provisioning/ResourceWriter.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
+#include <span>
 #include <stdexcept>
 #include <system_error>
 
 #include "engine/io/SafePath.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-[[noreturn]] void Fail(const std::string& what, int err) {
-  throw std::runtime_error(what + ": " + std::strerror(err));
-}
-
-}  // namespace
 
 ResourceWriter::ResourceWriter(fs::path root) : root_(std::move(root)) {}
 
@@ -65,31 +53,6 @@ fs::path ResourceWriter::Write(std::string_view relativeName, const uint8_t* dat
   return target;
 }
 
-void ResourceWriter::WriteWhole(const fs::path& file, const uint8_t* data, size_t size) {
-  fs::path tmp = file;
-  tmp += kTempSuffix;
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) Fail("cannot write " + file.string(), errno);
-  size_t done = 0;
-  while (done < size) {
-    ssize_t n = ::write(fd, data + done, size - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      ::unlink(tmp.c_str());
-      Fail("cannot write " + file.string(), err);
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (::close(fd) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    Fail("cannot write " + file.string(), err);
-  }
-  if (::rename(tmp.c_str(), file.c_str()) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    Fail("cannot replace " + file.string(), err);
-  }
+void ResourceWriter::WriteWhole(const fs::path& file, const uint8_t* data, size_t size, engine::AtomicFile::Sync sync) {
+  engine::AtomicFile::Write(file, std::span<const uint8_t>(data, size), sync);
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 
@@ -11,6 +12,7 @@
 #include "engine/core/MainThreadQueue.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/crypto/Md5.h"
+#include "engine/io/AtomicFile.h"
 #include "engine/io/HttpDownload.h"
 #include "framework/facade/AppFacade.h"
 #include "framework/facade/NotiConst.h"
@@ -109,13 +111,24 @@ void ThreadManager::OnDownloadFile(const ThreadEvent& ev) {
   sw = std::chrono::steady_clock::now();
 
   const fs::path target(path);
-  const fs::path part(path + PART_SUFFIX);
   std::error_code ec;
   if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
+  auto failed = [&](const std::string& why) {
+    engine::Log::Error("download of " + url + " failed: " + why);
+    sw = {};
+    OnSyncEvent(NotiData(UPDATE_FAILED, path));
+  };
+  // The body goes beside the target and replaces it only once whole, checked and on the disk.
+  std::optional<engine::AtomicFile> part;
+  try {
+    part.emplace(target, engine::AtomicFile::Sync::DataAndFolder);
+  } catch (const std::exception& e) {
+    return failed(e.what());
+  }
 
   engine::HttpDownload::Request req;
   req.url = url;
-  req.path = part;
+  req.into = &*part;
   req.connectTimeoutSeconds = connectTimeoutSeconds_;
   req.stallTimeoutSeconds = stallTimeoutSeconds_;
   req.cancel = &stopping_;
@@ -134,22 +147,22 @@ void ThreadManager::OnDownloadFile(const ThreadEvent& ev) {
   } else if (!digest.empty()) {
     std::string got;
     try {
-      got = engine::Md5::OfFile(part);
+      got = engine::Md5::OfFile(part->temporary());
     } catch (const std::exception& e) {
       failure = e.what();
     }
     if (failure.empty() && got != digest) failure = "digest mismatch: expected " + digest + ", got " + got;
   }
   if (failure.empty()) {
-    fs::rename(part, target, ec);
-    if (ec) failure = "cannot replace " + path + ": " + ec.message();
+    try {
+      part->Commit();
+    } catch (const std::exception& e) {
+      failure = e.what();
+    }
   }
   if (!failure.empty()) {
-    fs::remove(part, ec);
-    engine::Log::Error("download of " + url + " failed: " + failure);
-    sw = {};
-    OnSyncEvent(NotiData(UPDATE_FAILED, path));
-    return;
+    part.reset();
+    return failed(failure);
   }
   sw = {};
   OnSyncEvent(NotiData(NotiConst::UPDATE_DOWNLOAD, path));

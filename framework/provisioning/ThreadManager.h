@@ -21,8 +21,6 @@ class ThreadManager : public Manager {
  public:
   // Completion callback name of a download that failed (the body is the local path).
   static constexpr const char* UPDATE_FAILED = "UpdateFailed";
-  // Suffix of the temporary file a download is written to.
-  static constexpr const char* PART_SUFFIX = ".download";
 
   using Callback = std::function<void(const NotiData&)>;
 
