@@ -4,6 +4,7 @@
 #include "tests/framework/provisioning/BootFixture.h"
 
 #include "engine/core/Log.h"
+#include "engine/io/AtomicFile.h"
 #include "engine/io/ZipArchive.h"
 #include "framework/net/ByteBuffer.h"
 
@@ -244,7 +245,8 @@ TEST_F(ExtractionTest, AWriteThatFailsMidwayLeavesTheOldFileWhole) {
   EXPECT_EQ(ReadText(patchData(1) / "big.bin"), old) << "the old file, whole";
   EXPECT_EQ(ReadText(patchData(1) / "small.txt"), "fits");
   EXPECT_EQ(ReadText(marker(1)), "an earlier package") << "the old marker stays: the next start unpacks again";
-  EXPECT_FALSE(fs::exists(patchData(1) / "big.bin.tmp"));
+  for (auto& e : fs::directory_iterator(patchData(1)))
+    EXPECT_FALSE(engine::AtomicFile::IsTemporaryName(e.path().filename().string())) << "left behind: " << e.path();
   EXPECT_EQ(MainCalls(), 0u);
 
   Restart(apk);
