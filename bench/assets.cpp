@@ -70,7 +70,7 @@ Result LoadAll(const std::string& file, const std::vector<std::string>& names, b
     std::vector<std::shared_ptr<AssetBundleRequest>> ops;
     for (const auto& n : names) ops.push_back(b->LoadAssetAsync(n));
     Player::Step(1.0f / 60);  // every queued load completes at the start of the next frame
-    for (auto& op : ops) loaded += op->isDone() && op->asset() ? 1 : 0;
+    for (auto& op : ops) loaded += op->isCompleted() && op->asset() ? 1 : 0;
   } else {
     for (const auto& n : names) loaded += b->LoadAsset(n) ? 1 : 0;
   }

@@ -13,7 +13,9 @@ class AsyncOperation : public std::enable_shared_from_this<AsyncOperation> {
  public:
   virtual ~AsyncOperation() = default;
 
-  bool isDone() const { return done_; }
+  // Whether Complete() ran. A name of its own: a subclass may offer scripts an IsDone() with
+  // its own meaning (one that decides when to complete).
+  bool isCompleted() const { return done_; }
   float progress() const { return done_ ? 1.0f : progress_; }
   // Empty on success.
   const std::string& error() const { return error_; }

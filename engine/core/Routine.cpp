@@ -157,8 +157,8 @@ bool RoutineScheduler::Ready(RoutineState& s) {
       return false;
     case Kind::Async:
       if (!s.wait.op) return true;
-      if (!s.wait.op->isDone()) s.wait.op->Poll();
-      return s.wait.op->isDone();
+      if (!s.wait.op->isCompleted()) s.wait.op->Poll();
+      return s.wait.op->isCompleted();
   }
   return false;
 }

@@ -43,7 +43,7 @@ std::vector<uint8_t> UrlFetch::TakeBytes() {
 }
 
 void UrlFetch::Poll() {
-  if (!isDone()) UrlFetcher::PollAll();
+  if (!isCompleted()) UrlFetcher::PollAll();
 }
 
 void UrlFetch::Finish(std::vector<uint8_t> bytes, std::string error, long status) {

@@ -1,5 +1,5 @@
 #pragma once
-// One fetch started by UrlFetcher. A routine waits for it with `co_await`; when isDone() it
+// One fetch started by UrlFetcher. A routine waits for it with `co_await`; when isCompleted() it
 // holds either the bytes or an error text (never both, and never an exception).
 #include <cstddef>
 #include <cstdint>

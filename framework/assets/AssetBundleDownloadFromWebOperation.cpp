@@ -11,8 +11,8 @@ AssetBundleDownloadFromWebOperation::AssetBundleDownloadFromWebOperation(std::st
 bool AssetBundleDownloadFromWebOperation::downloadIsDone() {
   if (!m_WWW) return true;
   // HTTP transfers advance only when polled.
-  if (!m_WWW->isDone()) m_WWW->Poll();
-  return m_WWW->isDone();
+  if (!m_WWW->isCompleted()) m_WWW->Poll();
+  return m_WWW->isCompleted();
 }
 
 void AssetBundleDownloadFromWebOperation::FinishDownload() {

@@ -9,8 +9,8 @@ AssetBundleLoadAssetOperationFull::AssetBundleLoadAssetOperationFull(std::string
 
 bool AssetBundleLoadAssetOperationFull::requestDone() {
   if (!m_Request) return false;
-  if (!m_Request->isDone()) m_Request->Poll();
-  return m_Request->isDone();
+  if (!m_Request->isCompleted()) m_Request->Poll();
+  return m_Request->isCompleted();
 }
 
 bool AssetBundleLoadAssetOperationFull::Update() {
@@ -50,6 +50,6 @@ bool AssetBundleLoadAssetOperationFull::ReportError() {
 }
 
 engine::Object* AssetBundleLoadAssetOperationFull::GetAssetObject() {
-  if (!m_Request || !m_Request->isDone()) return nullptr;
+  if (!m_Request || !m_Request->isCompleted()) return nullptr;
   return m_Request->asset();
 }

@@ -22,8 +22,8 @@ bool AssetBundleLoadLevelOperation::Update() {
 
 bool AssetBundleLoadLevelOperation::IsDone() {
   if (m_Request) {
-    if (!m_Request->isDone()) m_Request->Poll();
-    return m_Request->isDone();
+    if (!m_Request->isCompleted()) m_Request->Poll();
+    return m_Request->isCompleted();
   }
   return ReportError();
 }

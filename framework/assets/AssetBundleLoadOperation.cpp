@@ -1,5 +1,5 @@
 #include "framework/assets/AssetBundleLoadOperation.h"
 
 void AssetBundleLoadOperation::Poll() {
-  if (!isDone() && IsDone()) Complete();
+  if (!isCompleted() && IsDone()) Complete();
 }

@@ -317,8 +317,8 @@ engine::Routine GameManager::OnUpdateResource() {
   auto fetchInTime = [](const std::string& what, std::shared_ptr<engine::UrlFetch>& fetch) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(listTimeoutSeconds_);
     return engine::WaitUntil{[fetch, deadline, what] {
-      if (!fetch->isDone()) fetch->Poll();
-      if (fetch->isDone()) return true;
+      if (!fetch->isCompleted()) fetch->Poll();
+      if (fetch->isCompleted()) return true;
       if (std::chrono::steady_clock::now() < deadline) return false;
       engine::Log::Error(what + ": no answer within " + std::to_string(listTimeoutSeconds_) + " s");
       return true;
@@ -329,8 +329,8 @@ engine::Routine GameManager::OnUpdateResource() {
   engine::Log::Warning("LoadUpdate---->>>" + listUrl);
   auto listFetch = engine::UrlFetcher::Fetch(listUrl);
   co_await fetchInTime(listUrl, listFetch);
-  if (!listFetch->isDone() || !listFetch->error().empty()) {
-    if (listFetch->isDone()) engine::Log::Error("update list " + listUrl + ": " + listFetch->error());
+  if (!listFetch->isCompleted() || !listFetch->error().empty()) {
+    if (listFetch->isCompleted()) engine::Log::Error("update list " + listUrl + ": " + listFetch->error());
     OnUpdateFailed(std::string());
     co_return;
   }
@@ -341,9 +341,9 @@ engine::Routine GameManager::OnUpdateResource() {
     const std::string sigUrl = url + UpdateSecurity::SignatureFile + "?v=" + stamp;
     auto sigFetch = engine::UrlFetcher::Fetch(sigUrl);
     co_await fetchInTime(sigUrl, sigFetch);
-    if (!sigFetch->isDone() || !sigFetch->error().empty()) {
+    if (!sigFetch->isCompleted() || !sigFetch->error().empty()) {
       engine::Log::Error("update refused: no signature for the update list (" + sigUrl +
-                         (sigFetch->isDone() ? ": " + sigFetch->error() : std::string()) + ")");
+                         (sigFetch->isCompleted() ? ": " + sigFetch->error() : std::string()) + ")");
       OnUpdateFailed(UpdateSecurity::SignatureFile);
       co_return;
     }

@@ -12,7 +12,7 @@ using engine::UrlFetch;
 }  // namespace
 
 HOSTWERK_BIND_AS(engine::AsyncOperation, "AsyncOperation") {
-  cls.property("isDone", &AsyncOperation::isDone)
+  cls.property("isDone", &AsyncOperation::isCompleted)
       .property("progress", &AsyncOperation::progress)
       .property("error", [](const AsyncOperation& o) { return o.error(); });
 }

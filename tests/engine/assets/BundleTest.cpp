@@ -215,7 +215,7 @@ TEST_F(BundleTest, RoutinesLoadBundlesAndAssetsAsynchronously) {
   auto routine = [&]() -> Routine {
     auto atlasOp = AssetBundle::LoadFromFileAsync(SampleBundle("common/atlas"));
     auto loginOp = AssetBundle::LoadFromFileAsync(SampleBundle("ui/login"));
-    trace.push_back(atlasOp->isDone() ? "done at once" : "pending");
+    trace.push_back(atlasOp->isCompleted() ? "done at once" : "pending");
     co_await atlasOp;
     co_await loginOp;
     trace.push_back("bundles at frame " + std::to_string(Time::frameCount()));
@@ -238,14 +238,14 @@ TEST_F(BundleTest, RoutinesLoadBundlesAndAssetsAsynchronously) {
 
 TEST_F(BundleTest, AnAsynchronousLoadCompletesWithoutAnyoneWaiting) {
   auto op = AssetBundle::LoadFromFileAsync(SampleBundle("common/atlas"));
-  EXPECT_FALSE(op->isDone());
+  EXPECT_FALSE(op->isCompleted());
   Player::Step(1.0f / 30);
-  ASSERT_TRUE(op->isDone());
+  ASSERT_TRUE(op->isCompleted());
   ASSERT_NE(op->assetBundle(), nullptr);
   auto asset = op->assetBundle()->LoadAssetAsync("Tint");
-  EXPECT_FALSE(asset->isDone());
+  EXPECT_FALSE(asset->isCompleted());
   Player::Step(1.0f / 30);
-  EXPECT_TRUE(asset->isDone());
+  EXPECT_TRUE(asset->isCompleted());
   EXPECT_NE(asset->asset<Material>(), nullptr);
 }
 
@@ -320,7 +320,7 @@ TEST_F(BundleTest, BrokenInputFailsCleanly) {
   EXPECT_TRUE(log.Contains(LogLevel::Error, "cannot open '/nonexistent/bundle'"));
   auto op = AssetBundle::LoadFromMemoryAsync({'x'});
   Player::Step(1.0f / 30);
-  ASSERT_TRUE(op->isDone());
+  ASSERT_TRUE(op->isCompleted());
   EXPECT_EQ(op->assetBundle(), nullptr);
   EXPECT_NE(op->error().find("not an asset bundle"), std::string::npos) << op->error();
 }

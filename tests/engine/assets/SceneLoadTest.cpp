@@ -112,7 +112,7 @@ TEST_F(SceneLoadTest, AMissingOrBrokenSceneLeavesTheLoadedScenesAlone) {
   }
   auto op = SceneLoader::LoadSceneAsync("Nowhere", LoadSceneMode::Additive);
   Player::Step(1.0f / 30);
-  ASSERT_TRUE(op->isDone());
+  ASSERT_TRUE(op->isCompleted());
   EXPECT_EQ(op->scene(), nullptr);
   EXPECT_NE(op->error().find("in no loaded asset bundle"), std::string::npos);
 }

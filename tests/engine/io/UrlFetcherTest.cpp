@@ -19,16 +19,16 @@ namespace {
 // Drives the fetcher as the frame loop does, until the fetch is done (bounded).
 bool PollUntilDone(const std::shared_ptr<UrlFetch>& fetch, bool viaOperation = false) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!fetch->isDone() && std::chrono::steady_clock::now() < deadline) {
+  while (!fetch->isCompleted() && std::chrono::steady_clock::now() < deadline) {
     if (viaOperation) fetch->Poll();
     else UrlFetcher::PollAll();
-    if (!fetch->isDone()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!fetch->isCompleted()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  return fetch->isDone();
+  return fetch->isCompleted();
 }
 
 void ExpectFailed(const std::shared_ptr<UrlFetch>& fetch, std::string_view needle = {}) {
-  EXPECT_TRUE(fetch->isDone());
+  EXPECT_TRUE(fetch->isCompleted());
   EXPECT_FALSE(fetch->error().empty());
   EXPECT_TRUE(fetch->bytes().empty());
   EXPECT_TRUE(fetch->text().empty());
@@ -53,7 +53,7 @@ TEST(UrlFetcher, ReadsLocalFilesWithEitherFileForm) {
   for (const std::string& url : {"file://" + file.string(), "file:///" + file.string()}) {
     SCOPED_TRACE(url);
     auto fetch = UrlFetcher::Fetch(url);
-    ASSERT_TRUE(fetch->isDone());  // local reads complete at once
+    ASSERT_TRUE(fetch->isCompleted());  // local reads complete at once
     EXPECT_EQ(fetch->error(), "");
     EXPECT_EQ(fetch->text(), "hello file");
     EXPECT_EQ(fetch->progress(), 1.0f);
@@ -109,7 +109,7 @@ TEST(UrlFetcher, ReadsAnEntryOfAZipPackage) {
   }
   const std::string base = "jar:file://" + pkg.string() + "!/assets/";
   auto text = UrlFetcher::Fetch(base + "patch_info.json");
-  ASSERT_TRUE(text->isDone());
+  ASSERT_TRUE(text->isCompleted());
   EXPECT_EQ(text->error(), "");
   EXPECT_EQ(text->text(), "{\"v\":1}");
   auto bytes = UrlFetcher::ReadAll(base + "data.bin");
@@ -134,7 +134,7 @@ class UrlFetcherHttp : public ::testing::Test {
 
 TEST_F(UrlFetcherHttp, FetchesOverHttpWhenPolled) {
   auto fetch = UrlFetcher::Fetch(server_->url("/hello.txt"));
-  EXPECT_FALSE(fetch->isDone());  // nothing happens until the frame loop polls
+  EXPECT_FALSE(fetch->isCompleted());  // nothing happens until the frame loop polls
   ASSERT_TRUE(PollUntilDone(fetch));
   EXPECT_EQ(fetch->error(), "");
   EXPECT_EQ(fetch->text(), "hello over http");
@@ -148,7 +148,7 @@ TEST_F(UrlFetcherHttp, PollOfTheOperationAloneCompletesIt) {
   int calls = 0;
   fetch->OnCompleted([&](engine::AsyncOperation& op) {
     ++calls;
-    EXPECT_TRUE(op.isDone());
+    EXPECT_TRUE(op.isCompleted());
   });
   ASSERT_TRUE(PollUntilDone(fetch, /*viaOperation=*/true));
   EXPECT_EQ(calls, 1);

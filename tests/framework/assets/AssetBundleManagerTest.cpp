@@ -112,7 +112,7 @@ TEST_F(AssetBundleManagerTest, InitializeLoadsTheManifestAndLeavesNoOperationBeh
   EXPECT_EQ(AssetBundleManager::ReferenceCount("PublishAssets"), 1) << "the name is used unchanged";
   engine::Player::Step(kFrame);
   EXPECT_EQ(AssetBundleManager::InProgressCount(), 0u);
-  EXPECT_TRUE(op->isDone()) << "awaitable side completes with IsDone()";
+  EXPECT_TRUE(op->isCompleted()) << "awaitable side completes with IsDone()";
   EXPECT_FALSE(op->MoveNext());
   EXPECT_EQ(op->Current(), nullptr);
 }
@@ -203,7 +203,7 @@ TEST_F(AssetBundleManagerTest, BeforeTheManifestIsKnownARequestEndsAtOnceWithIts
   engine::LogCapture log;
   auto op = AssetBundleManager::LoadAssetAsync("ui/login", "strings.txt", "TextAsset");
   EXPECT_TRUE(op->IsDone());
-  EXPECT_TRUE(op->isDone()) << "a routine waiting on it resumes";
+  EXPECT_TRUE(op->isCompleted()) << "a routine waiting on it resumes";
   EXPECT_EQ(op->GetAssetObject(), nullptr);
   EXPECT_EQ(log.Count(LogLevel::Error,
                       "[AssetBundleManager] Please initialize AssetBundleManifest by calling AssetBundleManager.Initialize()"),
