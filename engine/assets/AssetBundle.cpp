@@ -13,6 +13,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/io/ZipArchive.h"
+#include "engine/core/ProcessState.h"
 
 namespace engine {
 namespace {
@@ -295,3 +296,7 @@ void AssetBundle::Unload(bool unloadAllLoadedObjects) {
 }
 
 }  // namespace engine
+
+namespace {
+const engine::ProcessState::Reset kProcessReset(engine::ProcessState::kAssets + 1, [] { engine::AssetBundle::UnloadAllAssetBundles(true); });
+}  // namespace

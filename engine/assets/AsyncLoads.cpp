@@ -7,6 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Player.h"
 #include "engine/core/Time.h"
+#include "engine/core/ProcessState.h"
 
 namespace engine {
 namespace {
@@ -59,3 +60,7 @@ void AsyncLoads::RunAll() { Drain(true); }
 size_t AsyncLoads::pending() { return state().jobs.size(); }
 
 }  // namespace engine
+
+namespace {
+const engine::ProcessState::Reset kProcessReset(engine::ProcessState::kQueues + 1, [] { engine::AsyncLoads::RunAll(); });
+}  // namespace

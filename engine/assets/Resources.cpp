@@ -12,6 +12,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/io/UrlFetcher.h"
+#include "engine/core/ProcessState.h"
 
 namespace engine {
 namespace {
@@ -153,3 +154,7 @@ void Resources::UnloadAll() {
 }
 
 }  // namespace engine
+
+namespace {
+const engine::ProcessState::Reset kProcessReset(engine::ProcessState::kAssets + 2, [] { engine::Resources::UnloadAll(); });
+}  // namespace

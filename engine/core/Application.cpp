@@ -1,4 +1,5 @@
 #include "engine/core/Application.h"
+#include "engine/core/ProcessState.h"
 
 namespace engine {
 
@@ -27,3 +28,7 @@ void Application::Quit(int exitCode) {
 }
 
 }  // namespace engine
+
+namespace {
+const engine::ProcessState::Reset kProcessReset(engine::ProcessState::kSettings, [] { engine::Application::ClearQuit(); });
+}  // namespace

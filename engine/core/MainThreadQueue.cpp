@@ -1,4 +1,5 @@
 #include "engine/core/MainThreadQueue.h"
+#include "engine/core/ProcessState.h"
 
 namespace engine {
 namespace {
@@ -28,3 +29,7 @@ size_t MainThreadQueue::Drain() {
 }
 
 }  // namespace engine
+
+namespace {
+const engine::ProcessState::Reset kProcessReset(engine::ProcessState::kQueues, [] { engine::MainThreadQueue::Drain(); });
+}  // namespace

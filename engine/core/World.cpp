@@ -10,6 +10,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
+#include "engine/core/ProcessState.h"
 
 namespace engine {
 
@@ -316,3 +317,7 @@ void World::Reset() {
 }
 
 }  // namespace engine
+
+namespace {
+const engine::ProcessState::Reset kProcessReset(engine::ProcessState::kObjects, [] { engine::World::Instance().Reset(); });
+}  // namespace

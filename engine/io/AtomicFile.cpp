@@ -12,6 +12,7 @@
 #include <system_error>
 #include <unordered_set>
 #include <utility>
+#include "engine/core/ProcessState.h"
 
 namespace engine {
 namespace fs = std::filesystem;
@@ -170,3 +171,7 @@ void AtomicFile::Write(const fs::path& target, std::string_view text, bool syncF
 }
 
 }  // namespace engine
+
+namespace {
+const engine::ProcessState::Reset kProcessReset(engine::ProcessState::kSettings, [] { engine::AtomicFile::ResetForTests(); });
+}  // namespace

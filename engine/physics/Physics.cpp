@@ -11,6 +11,7 @@
 #include "engine/core/Player.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Collision.h"
+#include "engine/core/ProcessState.h"
 
 namespace engine {
 namespace {
@@ -242,3 +243,7 @@ void Physics::Simulate() {
 }
 
 }  // namespace engine
+
+namespace {
+const engine::ProcessState::Reset kProcessReset(engine::ProcessState::kSettings, [] { engine::Physics::ResetForTests(); });
+}  // namespace

@@ -13,6 +13,7 @@
 #include "framework/assets/AssetBundleDownloadFromWebOperation.h"
 #include "framework/config/AppConst.h"
 #include "script/ClassBuilder.h"
+#include "engine/core/ProcessState.h"
 
 HOSTWERK_COMPONENT(AssetBundleManager, Manager);
 
@@ -346,3 +347,7 @@ HOSTWERK_BIND(AssetBundleManager) {
       .property("AssetBundleManifestObject", [] { return static_cast<engine::Object*>(nullptr); },
                 [](engine::AssetBundleManifest* m) { Self::set_AssetBundleManifestObject(m); });
 }
+
+namespace {
+const engine::ProcessState::Reset kProcessReset(engine::ProcessState::kAssets, [] { AssetBundleManager::ResetForTests(); });
+}  // namespace

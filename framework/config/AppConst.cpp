@@ -8,6 +8,7 @@
 
 #include "engine/core/Application.h"
 #include "script/ClassBuilder.h"
+#include "engine/core/ProcessState.h"
 
 #ifndef HOSTWERK_UPDATE_MODE
 #define HOSTWERK_UPDATE_MODE 0
@@ -264,3 +265,7 @@ HOSTWERK_BIND(AppConst) {
       .property("SimulateAssetBundleInEditor", &AppConst::SimulateAssetBundleInEditor,
                 &AppConst::set_SimulateAssetBundleInEditor);
 }
+
+namespace {
+const engine::ProcessState::Reset kProcessReset(engine::ProcessState::kSettings, [] { AppConst::ResetForTests(); });
+}  // namespace

@@ -7,6 +7,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/SystemInfo.h"
 #include "framework/device/MD5Encrypt.h"
+#include "engine/core/ProcessState.h"
 
 namespace Tkits {
 
@@ -54,3 +55,7 @@ std::string UUID::uidMd5() {
 void UUID::ResetCache() { cacheUUID = cacheUUIDMD5 = cacheUID = cacheUIDMD5 = {}; }
 
 }  // namespace Tkits
+
+namespace {
+const engine::ProcessState::Reset kProcessReset(engine::ProcessState::kSettings, [] { Tkits::UUID::ResetCache(); });
+}  // namespace

@@ -1,7 +1,6 @@
 #include "framework/facade/AppFacade.h"
 
-#include <vector>
-
+#include "engine/core/ProcessState.h"
 #include "framework/facade/Controller.h"
 #include "framework/facade/NotiConst.h"
 
@@ -10,10 +9,6 @@ namespace {
 CommandType& StartUpType() {
   static CommandType type;
   return type;
-}
-std::vector<void (*)()>& OtherResets() {
-  static std::vector<void (*)()> resets;
-  return resets;
 }
 }  // namespace
 
@@ -42,9 +37,10 @@ void AppFacade::ResetForTests() {
   delete _instance.exchange(nullptr);
   Controller::Instance()->ResetForTests();
   ResetManagersForTests();
-  for (void (*reset)() : OtherResets()) reset();
 }
 
 void AppFacade::SetStartUpCommand(CommandType type) { StartUpType() = std::move(type); }
 
-void AppFacade::AddResetForTests(void (*reset)()) { OtherResets().push_back(reset); }
+namespace {
+const engine::ProcessState::Reset kProcessReset(engine::ProcessState::kServices, [] { AppFacade::ResetForTests(); });
+}  // namespace

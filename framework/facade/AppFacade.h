@@ -20,10 +20,8 @@ class AppFacade : public Facade {
   static void ResetForTests();
 
   // Set by the code above the facade when the program loads: the command that "StartUp"
-  // runs (bound when the facade is made), and resets of state held elsewhere, which
-  // ResetForTests runs after its own.
+  // runs (bound when the facade is made).
   static void SetStartUpCommand(CommandType type);
-  static void AddResetForTests(void (*reset)());
 
  private:
   AppFacade() = default;

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "engine/core/Log.h"
+#include "engine/core/ProcessState.h"
 #include "framework/facade/AppFacade.h"
 #include "framework/facade/IMessage.h"
 #include "framework/facade/Message.h"
@@ -14,11 +15,10 @@ namespace {
 std::mutex callMutex;
 SocketCommand::ScriptCall scriptCall;
 std::atomic<bool> warned{false};
-}  // namespace
 
-// The facade's test reset drops the script call too.
-static const bool hostwerk_socketResetAdded [[maybe_unused]] =
-    (AppFacade::AddResetForTests(&SocketCommand::ResetForTests), true);
+// Dropped with the facade's own state (after it).
+const engine::ProcessState::Reset kProcessReset(engine::ProcessState::kServices + 1, [] { SocketCommand::ResetForTests(); });
+}  // namespace
 
 void SocketCommand::Execute(IMessage& message) {
   const std::any& body = message.Body();

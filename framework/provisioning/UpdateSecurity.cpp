@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "engine/crypto/Ed25519.h"
+#include "engine/core/ProcessState.h"
 
 namespace {
 
@@ -57,3 +58,7 @@ bool UpdateSecurity::Verify(std::string_view list, std::string_view signature) {
   if (key.empty()) return false;
   return engine::Ed25519::Verify(key, list, signature);
 }
+
+namespace {
+const engine::ProcessState::Reset kProcessReset(engine::ProcessState::kSettings, [] { UpdateSecurity::SetPublicKey({}); });
+}  // namespace

@@ -17,6 +17,7 @@
 #include "framework/scripting/LuaManager.h"
 #include "framework/scripting/Util.h"
 #include "script/ClassBuilder.h"
+#include "engine/core/ProcessState.h"
 
 HOSTWERK_COMPONENT(LuaBehaviour, View);
 
@@ -227,3 +228,7 @@ void LuaBehaviour::OnDestroy() {
   inlineSelf.Release();
   inlineSelfOf = {};
 }
+
+namespace {
+const engine::ProcessState::Reset kProcessReset(engine::ProcessState::kSettings, [] { LuaBehaviour::initialize = false; });
+}  // namespace

@@ -14,6 +14,7 @@
 #include "engine/core/World.h"
 #include "support/PackTool.h"
 #include "support/TempDir.h"
+#include "engine/core/ProcessState.h"
 
 inline const std::filesystem::path& SampleBundles() {
   static std::unique_ptr<TempDir> dir = [] {
@@ -32,12 +33,12 @@ class RoutineHost : public engine::Behaviour {};
 
 class EngineTest : public ::testing::Test {
  protected:
-  void SetUp() override { engine::World::Instance().Reset(); }
+  void SetUp() override { engine::ProcessState::ResetAll(); }
   void TearDown() override {
     engine::AsyncLoads::RunAll();
     engine::AssetBundle::UnloadAllAssetBundles(true);
     engine::Resources::UnloadAll();
     engine::Resources::SetRoot({});
-    engine::World::Instance().Reset();
+    engine::ProcessState::ResetAll();
   }
 };

@@ -10,6 +10,7 @@
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
+#include "engine/core/ProcessState.h"
 
 using namespace engine;
 
@@ -36,10 +37,10 @@ class Probe : public Behaviour {
 class LifecycleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    World::Instance().Reset();
+    engine::ProcessState::ResetAll();
     events.clear();
   }
-  void TearDown() override { World::Instance().Reset(); }
+  void TearDown() override { engine::ProcessState::ResetAll(); }
 };
 
 struct Scenario {

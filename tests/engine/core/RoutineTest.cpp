@@ -10,6 +10,7 @@
 #include "engine/core/Player.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
+#include "engine/core/ProcessState.h"
 
 using namespace engine;
 
@@ -35,11 +36,11 @@ Routine Throws() {
 class RoutineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    World::Instance().Reset();
+    engine::ProcessState::ResetAll();
     trace.clear();
     host = GameObject::Create("host")->AddComponent<Host>();
   }
-  void TearDown() override { World::Instance().Reset(); }
+  void TearDown() override { engine::ProcessState::ResetAll(); }
   Host* host = nullptr;
 };
 

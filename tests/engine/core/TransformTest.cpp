@@ -6,6 +6,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
+#include "engine/core/ProcessState.h"
 
 using namespace engine;
 
@@ -13,8 +14,8 @@ namespace {
 
 class TransformTest : public ::testing::Test {
  protected:
-  void SetUp() override { World::Instance().Reset(); }
-  void TearDown() override { World::Instance().Reset(); }
+  void SetUp() override { engine::ProcessState::ResetAll(); }
+  void TearDown() override { engine::ProcessState::ResetAll(); }
 };
 
 void ExpectNear(const Vector3& a, const Vector3& b) {

@@ -128,7 +128,6 @@ TEST(AtomicFile, TemporariesOfProcessesThatDiedAreRemovedWhereTheNextRunWrites) 
     EXPECT_EQ(AtomicFile::IsTemporaryName(c.name), c.temporary) << c.name;
     dir.Write(c.name, "left over");
   }
-  AtomicFile::ResetForTests();
   AtomicFile::Write(dir / "new.txt", "x", false);
   for (auto& c : cases) EXPECT_EQ(fs::exists(dir / c.name), !c.removed) << c.name;
 }

@@ -15,6 +15,7 @@
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Collision.h"
 #include "engine/physics/Physics.h"
+#include "engine/core/ProcessState.h"
 
 using namespace engine;
 
@@ -38,13 +39,11 @@ class Recorder : public Behaviour {
 class PhysicsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    World::Instance().Reset();
-    Physics::ResetForTests();
+    engine::ProcessState::ResetAll();
     events.clear();
   }
   void TearDown() override {
-    World::Instance().Reset();
-    Physics::ResetForTests();
+    engine::ProcessState::ResetAll();
   }
 
   // An object with a unit box at `x` and a recorder; recording of fixed updates is dropped.
@@ -205,8 +204,7 @@ TEST_F(PhysicsTest, ShapeFollowsCentreSizeScaleAndRotation) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    World::Instance().Reset();
-    Physics::ResetForTests();
+    engine::ProcessState::ResetAll();
     GameObject* a = GameObject::Create("A");
     a->transform()->set_localScale(c.scale);
     a->transform()->set_eulerAngles(c.euler);

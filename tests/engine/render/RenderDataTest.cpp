@@ -18,6 +18,7 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STBI_WRITE_NO_STDIO
 #include <stb_image_write.h>
+#include "engine/core/ProcessState.h"
 
 using namespace engine;
 
@@ -25,8 +26,8 @@ namespace {
 
 class RenderDataTest : public ::testing::Test {
  protected:
-  void SetUp() override { World::Instance().Reset(); }
-  void TearDown() override { World::Instance().Reset(); }
+  void SetUp() override { engine::ProcessState::ResetAll(); }
+  void TearDown() override { engine::ProcessState::ResetAll(); }
 };
 
 TEST_F(RenderDataTest, ShadersAreFoundByTheirExactName) {

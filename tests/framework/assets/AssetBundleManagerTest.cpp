@@ -23,6 +23,7 @@
 #include "framework/config/AppConst.h"
 #include "framework/facade/AppFacade.h"
 #include "support/TempDir.h"
+#include "engine/core/ProcessState.h"
 
 namespace fs = std::filesystem;
 using engine::AssetKind;
@@ -43,7 +44,7 @@ class AssetBundleManagerTest : public ::testing::Test {
     engine::Application::set_platform(engine::RuntimePlatform::IPhonePlayer);
     engine::Application::set_persistentDataPath((dir.path() / "persistent").string());
     engine::Application::set_dataPath((dir.path() / "app").string());
-    AppConst::ResetForTests();
+    engine::ProcessState::ResetAll();
     patchData = AppConst::PatchDataPath();
     content = dir.path() / "app" / "Raw";
     fs::create_directories(patchData);
@@ -54,12 +55,7 @@ class AssetBundleManagerTest : public ::testing::Test {
   void TearDown() override { Reset(); }
 
   static void Reset() {
-    engine::AsyncLoads::RunAll();
-    AssetBundleManager::ResetForTests();
-    engine::AssetBundle::UnloadAllAssetBundles(true);
-    engine::World::Instance().Reset();
-    AppFacade::ResetForTests();
-    AppConst::ResetForTests();
+    engine::ProcessState::ResetAll();
   }
 
   // A bundle of text assets {name: text}.

@@ -4,6 +4,7 @@
 
 #include "engine/core/Application.h"
 #include "framework/config/AppConst.h"
+#include "engine/core/ProcessState.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ class AppConstTest : public ::testing::Test {
     Application::set_persistentDataPath(saved_.persistent);
     Application::set_dataPath(saved_.data);
     Application::set_streamingAssetsPath("");
-    AppConst::ResetForTests();
+    engine::ProcessState::ResetAll();
   }
   // Engine paths as a platform reports them, and a configuration not used yet.
   static void Use(RuntimePlatform p, std::string persistent, std::string data) {
@@ -29,7 +30,7 @@ class AppConstTest : public ::testing::Test {
     Application::set_persistentDataPath(std::move(persistent));
     Application::set_dataPath(std::move(data));
     Application::set_streamingAssetsPath("");
-    AppConst::ResetForTests();
+    engine::ProcessState::ResetAll();
   }
 
  private:
@@ -178,7 +179,7 @@ TEST_F(AppConstTest, ReadOnlyValuesKeepTheEnginePathsOfFirstUse) {
   EXPECT_EQ(AppConst::DataPath(), "/other/game/") << "read afresh every time";
   EXPECT_EQ(AppConst::AppContentPath(), "jar:file:///second.apk!/assets/") << "read afresh every time";
 
-  AppConst::ResetForTests();
+  engine::ProcessState::ResetAll();
   EXPECT_EQ(AppConst::FrameworkRoot(), "/second.apk/Hostwerk");
   EXPECT_EQ(AppConst::PatchRecordFile(), "/other/game/patch_info.r");
 }
@@ -215,7 +216,7 @@ TEST_F(AppConstTest, BuildValuesApplyOnlyBeforeFirstUse) {
   EXPECT_TRUE(AppConst::UpdateMode());
   EXPECT_EQ(AppConst::WebUrl(), "http://updates.example:8080/game/");
 
-  AppConst::ResetForTests();
+  engine::ProcessState::ResetAll();
   EXPECT_FALSE(AppConst::UpdateMode()) << "back to the build's value";
   EXPECT_EQ(AppConst::WebUrl(), "http://127.0.0.1:6688/");
 }

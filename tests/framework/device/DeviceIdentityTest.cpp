@@ -4,6 +4,7 @@
 #include "engine/core/SystemInfo.h"
 #include "framework/device/MD5Encrypt.h"
 #include "framework/device/UUID.h"
+#include "engine/core/ProcessState.h"
 
 using Tkits::MD5Encrypt;
 using Tkits::UUID;
@@ -21,9 +22,9 @@ TEST(MD5Encrypt, DigestsAndShortForm) {
 
 class UUIDTest : public ::testing::Test {
  protected:
-  void SetUp() override { UUID::ResetCache(); }
+  void SetUp() override { engine::ProcessState::ResetAll(); }
   void TearDown() override {
-    UUID::ResetCache();
+    engine::ProcessState::ResetAll();
     engine::Application::set_platform(engine::RuntimePlatform::LinuxPlayer);
     engine::SystemInfo::set_deviceUniqueIdentifier("");
   }

@@ -15,6 +15,7 @@
 #include "framework/facade/ControllerCommand.h"
 #include "framework/facade/IMessage.h"
 #include "framework/facade/IView.h"
+#include "engine/core/ProcessState.h"
 
 namespace {
 
@@ -33,8 +34,7 @@ struct TickCommand : ControllerCommand {
 };
 
 TEST(ControllerThreads, MessagesFromSeveralThreadsWhileViewsRegister) {
-  engine::World::Instance().Reset();
-  AppFacade::ResetForTests();
+  engine::ProcessState::ResetAll();
   AppFacade* facade = AppFacade::Instance();  // first use on this (the main) thread
   Controller* controller = Controller::Instance();
 
@@ -90,7 +90,7 @@ TEST(ControllerThreads, MessagesFromSeveralThreadsWhileViewsRegister) {
   for (auto& v : late) gone.push_back(v.get());
   late.clear();
   for (IView* v : gone) EXPECT_FALSE(controller->HasView(v)) << "a destroyed view leaves the controller";
-  AppFacade::ResetForTests();
+  engine::ProcessState::ResetAll();
 }
 
 }  // namespace

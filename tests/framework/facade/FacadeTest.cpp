@@ -20,14 +20,12 @@
 #include "framework/facade/NotiConst.h"
 #include "framework/facade/View.h"
 #include "framework/net/ByteBuffer.h"
+#include "engine/core/ProcessState.h"
 
 namespace {
 
 void ResetAll() {
-  engine::World::Instance().Reset();
-  AppFacade::ResetForTests();
-  AppConst::ResetForTests();
-  engine::Application::ClearQuit();
+  engine::ProcessState::ResetAll();
 }
 
 class FacadeTest : public ::testing::Test {

@@ -16,6 +16,7 @@
 #include "framework/net/NetworkManager.h"
 #include "framework/net/Protocal.h"
 #include "support/TcpTestServer.h"
+#include "engine/core/ProcessState.h"
 
 namespace {
 
@@ -359,7 +360,7 @@ TEST_F(SocketClientTest, SendConnectUsesTheConfiguredAddress) {
   ASSERT_TRUE(PumpUntilCount(1));
   EXPECT_EQ(got_[0].id, Protocal::Connect);
   EXPECT_TRUE(server_.WaitForAccepted(1));
-  AppConst::ResetForTests();
+  engine::ProcessState::ResetAll();
 }
 
 TEST_F(SocketClientTest, RandomChunksOfALongStreamArriveWholeAndInOrder) {

@@ -17,6 +17,7 @@
 #include "framework/facade/Controller.h"
 #include "framework/facade/NotiConst.h"
 #include "framework/provisioning/AppView.h"
+#include "engine/core/ProcessState.h"
 
 namespace {
 
@@ -31,10 +32,7 @@ class AppViewTest : public ::testing::Test {
   }
   void TearDown() override { Reset(); }
   static void Reset() {
-    engine::World::Instance().Reset();
-    engine::Resources::UnloadAll();
-    AppFacade::ResetForTests();
-    AppConst::ResetForTests();
+    engine::ProcessState::ResetAll();
   }
   void Send(const char* name, std::any body = {}) { AppFacade::Instance()->SendMessageCommand(name, std::move(body)); }
   static size_t Panels() {

@@ -39,6 +39,7 @@
 #include "framework/startup/Main.h"
 #include "support/PackTool.h"
 #include "support/TempDir.h"
+#include "engine/core/ProcessState.h"
 
 namespace boot {
 
@@ -137,17 +138,7 @@ class BootTest : public ::testing::Test {
 
   // What a process leaves behind when it ends: nothing but the files on the device.
   void EndProcess() {
-    engine::World::Instance().Reset();
-    engine::MainThreadQueue::Drain();
-    engine::AsyncLoads::RunAll();
-    AssetBundleManager::ResetForTests();
-    engine::AssetBundle::UnloadAllAssetBundles(true);
-    engine::Resources::UnloadAll();
-    AppFacade::ResetForTests();
-    AppConst::ResetForTests();
-    UpdateSecurity::SetPublicKey({});
-    LuaBehaviour::initialize = false;
-    engine::Application::ClearQuit();
+    engine::ProcessState::ResetAll();
     bootLog.reset();
     messages.Clear();
   }
@@ -159,7 +150,7 @@ class BootTest : public ::testing::Test {
   // Starts a process on the package: the first frame runs the start-up.
   void Boot(const fs::path& package, const BootOptions& options) {
     engine::Application::set_dataPath(package.string());
-    AppConst::ResetForTests();
+    engine::ProcessState::ResetAll();
     if (options.update) {
       AppConst::SetBuildUpdateMode(true);
       AppConst::SetBuildWebUrl(options.webUrl);

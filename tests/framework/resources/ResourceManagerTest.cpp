@@ -28,6 +28,7 @@
 #include "support/PackTool.h"
 #include "support/TempDir.h"
 #include "tests/framework/resources/FileOpens.h"
+#include "engine/core/ProcessState.h"
 
 namespace fs = std::filesystem;
 using engine::LogCapture;
@@ -83,9 +84,7 @@ std::vector<std::string> Names(const Objects& objs) {
 class ResourceManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::World::Instance().Reset();
-    AppFacade::ResetForTests();
-    AppConst::ResetForTests();
+    engine::ProcessState::ResetAll();
     // A phone whose package content is the folder <dataPath>/Raw/.
     CopyTree(PackageContent(), app_ / "Raw");
     engine::Application::set_platform(engine::RuntimePlatform::IPhonePlayer);
@@ -98,12 +97,7 @@ class ResourceManagerTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    engine::World::Instance().Reset();
-    engine::AsyncLoads::RunAll();
-    engine::AssetBundle::UnloadAllAssetBundles(true);
-    engine::Resources::UnloadAll();
-    AppFacade::ResetForTests();
-    AppConst::ResetForTests();
+    engine::ProcessState::ResetAll();
     engine::Application::set_platform(engine::RuntimePlatform::LinuxPlayer);
   }
 

@@ -10,6 +10,7 @@
 #include "framework/scripting/LuaHelper.h"
 #include "framework/startup/Main.h"
 #include "tests/framework/script/ScriptHostFixture.h"
+#include "engine/core/ProcessState.h"
 
 namespace hosttest {
 namespace {
@@ -21,7 +22,7 @@ class LuaHelperTest : public ScriptHostTest {
   // The first frame of the first scene: the start-up registers the managers itself.
   void StartUp() {
     Reset();
-    AppConst::ResetForTests();
+    engine::ProcessState::ResetAll();
     boot = engine::GameObject::Create("GameManager");
     boot->AddComponent<Main>();
     engine::Player::Step(kFrame);

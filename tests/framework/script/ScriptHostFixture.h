@@ -22,6 +22,7 @@
 #include "support/PackTool.h"
 #include "support/TempDir.h"
 #include "tests/script/ScriptTestUtil.h"
+#include "engine/core/ProcessState.h"
 
 namespace hosttest {
 
@@ -34,7 +35,7 @@ class ScriptHostTest : public ::testing::Test {
     engine::Application::set_platform(engine::RuntimePlatform::Android);
     engine::Application::set_persistentDataPath(device.path().string());
     engine::Application::set_dataPath((device / "base.apk").string());
-    AppConst::ResetForTests();
+    engine::ProcessState::ResetAll();
     boot = engine::GameObject::Create("GameManager");
     AppFacade::Instance()->AddManager<LuaManager>(ManagerName::Lua);
     mgr = LuaManager::Registered();
@@ -45,11 +46,7 @@ class ScriptHostTest : public ::testing::Test {
     engine::Application::set_platform(engine::RuntimePlatform::LinuxPlayer);
   }
   static void Reset() {
-    engine::World::Instance().Reset();
-    engine::MainThreadQueue::Drain();
-    engine::AssetBundle::UnloadAllAssetBundles(true);
-    AppFacade::ResetForTests();
-    AppConst::ResetForTests();
+    engine::ProcessState::ResetAll();
   }
 
   // The patch data folder ("<device>/game/" with no patch selected).

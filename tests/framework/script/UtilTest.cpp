@@ -144,7 +144,7 @@ TEST_F(UtilTest, PathsByPlatform) {
   using engine::RuntimePlatform;
   Application::set_platform(RuntimePlatform::LinuxPlayer);
   Application::set_dataPath("/opt/game/data");
-  AppConst::ResetForTests();
+  AppConst::ResetForTests();  // the configuration reads the new engine paths; the script host stays
   EXPECT_EQ(EvalString("return Util.AppContentPath(false)"), "/opt/game/data/StreamingAssets/") << "no scheme on desktop";
   EXPECT_EQ(EvalString("return Util.AppContentPath(true)"), "file:///opt/game/data/StreamingAssets/");
   EXPECT_EQ(EvalString("return Util.GetRelativePath()"), "file:///opt/game/data/PublishAssets");
@@ -152,7 +152,7 @@ TEST_F(UtilTest, PathsByPlatform) {
 
   Application::set_platform(RuntimePlatform::Android);
   Application::set_dataPath("/data/app/base.apk");
-  AppConst::ResetForTests();
+  AppConst::ResetForTests();  // the configuration reads the new engine paths; the script host stays
   EXPECT_EQ(EvalString("return Util.AppContentPath(false)"), "jar:file:///data/app/base.apk!/assets/");
   EXPECT_EQ(EvalString("return Util.AppContentPath(true)"), "jar:file:///data/app/base.apk!/assets/");
   EXPECT_EQ(EvalString("return Util.DataPath"), AppConst::DataPath());
@@ -231,7 +231,7 @@ TEST_F(UtilTest, CheckRuntimeFileInTheEditor) {
   EXPECT_EQ(EvalNumber("return Util.CheckRuntimeFile()"), 0) << "outside the editor";
   Application::set_platform(engine::RuntimePlatform::LinuxEditor);
   Application::set_dataPath((device / "Assets").string());
-  AppConst::ResetForTests();
+  AppConst::ResetForTests();  // the configuration reads the new engine paths; the script host stays
   const auto check = [&] { return EvalNumber("return Util.CheckRuntimeFile()"); };
   EXPECT_EQ(check(), -1) << "no published assets";
   device.Write("Assets/PublishAssets/sub/x.orbis3d", "x");

@@ -19,6 +19,7 @@
 #include "framework/scripting/LuaBehaviour.h"
 #include "framework/scripting/LuaManager.h"
 #include "framework/scripting/UtilScene.h"
+#include "engine/core/ProcessState.h"
 
 using engine::GameObject;
 using engine::LogCapture;
@@ -31,9 +32,7 @@ namespace {
 class LuaBehaviourTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::World::Instance().Reset();
-    AppFacade::ResetForTests();
-    engine::Physics::ResetForTests();
+    engine::ProcessState::ResetAll();
     GameObject::Create("GameManager");
     AppFacade::Instance()->AddManager<LuaManager>(ManagerName::Lua);
     host_ = LuaManager::Registered();
@@ -54,10 +53,7 @@ class LuaBehaviourTest : public ::testing::Test {
     LuaBehaviour::initialize = true;
   }
   void TearDown() override {
-    engine::World::Instance().Reset();
-    AppFacade::ResetForTests();
-    engine::Physics::ResetForTests();
-    LuaBehaviour::initialize = false;
+    engine::ProcessState::ResetAll();
   }
 
   script::Values Run(const std::string& code) { return vm_->DoString(code, "test"); }

@@ -12,6 +12,7 @@
 #include "framework/facade/AppFacade.h"
 #include "framework/scripting/LuaBehaviour.h"
 #include "framework/scripting/UtilScene.h"
+#include "engine/core/ProcessState.h"
 
 using engine::GameObject;
 
@@ -20,8 +21,7 @@ namespace {
 class UtilSceneTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::World::Instance().Reset();
-    AppFacade::ResetForTests();
+    engine::ProcessState::ResetAll();
     // Panel / Body / Ok, Panel / Footer, and an inactive Panel / Hidden.
     panel_ = GameObject::Create("Panel");
     body_ = Under(panel_, "Body");
@@ -31,8 +31,7 @@ class UtilSceneTest : public ::testing::Test {
     ok_->AddComponent<engine::Button>();
   }
   void TearDown() override {
-    engine::World::Instance().Reset();
-    AppFacade::ResetForTests();
+    engine::ProcessState::ResetAll();
   }
   static GameObject* Under(GameObject* parent, const char* name) {
     GameObject* go = GameObject::Create(name);

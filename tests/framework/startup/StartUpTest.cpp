@@ -29,21 +29,20 @@
 #include "framework/scripting/Util.h"
 #include "framework/startup/Main.h"
 #include "support/TempDir.h"
+#include "engine/core/ProcessState.h"
 
 namespace {
 
 constexpr float kFrame = 1.0f / 30;
 
 void ResetAll() {
-  engine::World::Instance().Reset();
+  engine::ProcessState::ResetAll();
   // A phone with no package: the game manager's paths stay inside a folder of this test.
   static TempDir device;
   engine::Application::set_platform(engine::RuntimePlatform::Android);
   engine::Application::set_persistentDataPath(device.path().string());
   engine::Application::set_dataPath((device / "no-package.apk").string());
-  AppFacade::ResetForTests();
-  AppConst::ResetForTests();
-  engine::Application::ClearQuit();
+  engine::ProcessState::ResetAll();
   engine::Application::set_targetFrameRate(-1);
   engine::Screen::set_sleepTimeout(engine::SleepTimeout::SystemSetting);
 }

@@ -24,6 +24,7 @@
 #include "framework/files/Tools.h"
 #include "support/TempDir.h"
 #include "support/ZipCheck.h"
+#include "engine/core/ProcessState.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono;
@@ -156,7 +157,7 @@ TEST(ToolsBase64, EncodesAndDecodesWithPadding) {
 
 class ToolsClock : public ::testing::Test {
  protected:
-  void TearDown() override { engine::Clock::Reset(); }
+  void TearDown() override { engine::ProcessState::ResetAll(); }
   static system_clock::time_point Local(int y, int mo, int d, int h, int mi, int s) {
     std::tm tm{};
     tm.tm_year = y - 1900;
@@ -190,12 +191,12 @@ class ToolsPackage : public ::testing::Test {
   void TearDown() override {
     engine::Application::set_platform(oldPlatform);
     engine::Application::set_dataPath(oldData);
-    AppConst::ResetForTests();
+    engine::ProcessState::ResetAll();
   }
   void UsePackage(engine::RuntimePlatform platform, const fs::path& dataPath) {
     engine::Application::set_platform(platform);
     engine::Application::set_dataPath(dataPath.string());
-    AppConst::ResetForTests();
+    engine::ProcessState::ResetAll();
   }
   fs::path ZipPackage(const fs::path& file) {
     auto zip = engine::ZipArchive::Open(file, engine::ZipArchive::Mode::Create);
@@ -283,19 +284,18 @@ class RecordCommand : public ICommand {
 };
 
 TEST(ToolsMessages, SendMessageCommandGoesThroughTheFacade) {
-  engine::World::Instance().Reset();
-  AppFacade::ResetForTests();
+  engine::ProcessState::ResetAll();
   received.clear();
   AppFacade::Instance()->RegisterCommand<RecordCommand>("RebootGame");
   Tools::SendMessageCommand("RebootGame", "now");
   EXPECT_EQ(received, std::vector<std::string>{"RebootGame:now"});
-  AppFacade::ResetForTests();
+  engine::ProcessState::ResetAll();
 }
 
 class ToolsRenderers : public ::testing::Test {
  protected:
-  void SetUp() override { engine::World::Instance().Reset(); }
-  void TearDown() override { engine::World::Instance().Reset(); }
+  void SetUp() override { engine::ProcessState::ResetAll(); }
+  void TearDown() override { engine::ProcessState::ResetAll(); }
 };
 
 TEST_F(ToolsRenderers, ShadersAreResetOnTheRenderersOwnMaterials) {

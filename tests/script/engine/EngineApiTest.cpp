@@ -17,6 +17,7 @@
 #include "script/ClassBuilder.h"
 #include "script/LuaState.h"
 #include "tests/script/ScriptTestUtil.h"
+#include "engine/core/ProcessState.h"
 
 using scripttest::Eval;
 using scripttest::EvalBool;
@@ -43,12 +44,10 @@ namespace {
 class EngineApiTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::World::Instance().Reset();
-    engine::Application::ClearQuit();
+    engine::ProcessState::ResetAll();
   }
   void TearDown() override {
-    engine::World::Instance().Reset();
-    engine::Application::ClearQuit();
+    engine::ProcessState::ResetAll();
   }
   script::LuaState vm;
 };

@@ -17,6 +17,7 @@
 #include "script/LuaState.h"
 #include "script/RoutineBridge.h"
 #include "tests/script/ScriptTestUtil.h"
+#include "engine/core/ProcessState.h"
 
 using scripttest::Eval;
 using scripttest::EvalBool;
@@ -31,14 +32,14 @@ class Host : public engine::Behaviour {};
 class RoutineBridgeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::World::Instance().Reset();
+    engine::ProcessState::ResetAll();
     host = engine::GameObject::Create("host")->AddComponent<Host>();
     bridge = std::make_unique<script::RoutineBridge>(vm, *host);
     Eval(vm, "trace = {} function note(s) trace[#trace + 1] = s .. '@' .. Time.frameCount end");
   }
   void TearDown() override {
     bridge.reset();
-    engine::World::Instance().Reset();
+    engine::ProcessState::ResetAll();
   }
   std::string Trace() { return EvalString(vm, "return table.concat(trace, ' ')"); }
 
@@ -182,12 +183,12 @@ TEST_F(RoutineBridgeTest, ClosingTheMachineEndsItsRoutines) {
 class LooperTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::World::Instance().Reset();
+    engine::ProcessState::ResetAll();
     vm.Start();
     looper = engine::GameObject::Create("loop")->AddComponent<script::LuaLooper>();
     looper->SetMachine(&vm);
   }
-  void TearDown() override { engine::World::Instance().Reset(); }
+  void TearDown() override { engine::ProcessState::ResetAll(); }
   script::LuaState vm;
   script::LuaLooper* looper = nullptr;
 };
