@@ -1,5 +1,6 @@
 #include "engine/assets/AssetBundle.h"
 
+#include "engine/core/ProcessState.h"
 #include "engine/crypto/Md5.h"
 
 #include <algorithm>
@@ -13,7 +14,6 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/io/ZipArchive.h"
-#include "engine/core/ProcessState.h"
 
 namespace engine {
 namespace {

@@ -6,8 +6,8 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Player.h"
-#include "engine/core/Time.h"
 #include "engine/core/ProcessState.h"
+#include "engine/core/Time.h"
 
 namespace engine {
 namespace {

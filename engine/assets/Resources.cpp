@@ -11,8 +11,8 @@
 #include "engine/assets/AssetReference.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
-#include "engine/io/UrlFetcher.h"
 #include "engine/core/ProcessState.h"
+#include "engine/io/UrlFetcher.h"
 
 namespace engine {
 namespace {

@@ -1,4 +1,5 @@
 #include "engine/core/Clock.h"
+
 #include "engine/core/ProcessState.h"
 
 namespace engine {

@@ -12,6 +12,7 @@
 #include <system_error>
 #include <unordered_set>
 #include <utility>
+
 #include "engine/core/ProcessState.h"
 
 namespace engine {

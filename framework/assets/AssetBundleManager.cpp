@@ -7,13 +7,13 @@
 #include "engine/assets/Resources.h"
 #include "engine/assets/TextAsset.h"
 #include "engine/core/Log.h"
+#include "engine/core/ProcessState.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/crypto/Md5.h"
 #include "engine/io/UrlFetcher.h"
 #include "framework/assets/AssetBundleDownloadFromWebOperation.h"
 #include "framework/config/AppConst.h"
 #include "script/ClassBuilder.h"
-#include "engine/core/ProcessState.h"
 
 HOSTWERK_COMPONENT(AssetBundleManager, Manager);
 

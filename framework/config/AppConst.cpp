@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "engine/core/Application.h"
-#include "script/ClassBuilder.h"
 #include "engine/core/ProcessState.h"
+#include "script/ClassBuilder.h"
 
 #ifndef HOSTWERK_UPDATE_MODE
 #define HOSTWERK_UPDATE_MODE 0

@@ -5,9 +5,9 @@
 #include <net/if.h>
 
 #include "engine/core/Application.h"
+#include "engine/core/ProcessState.h"
 #include "engine/core/SystemInfo.h"
 #include "framework/device/MD5Encrypt.h"
-#include "engine/core/ProcessState.h"
 
 namespace Tkits {
 

@@ -9,8 +9,8 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "engine/crypto/Ed25519.h"
 #include "engine/core/ProcessState.h"
+#include "engine/crypto/Ed25519.h"
 
 namespace {
 

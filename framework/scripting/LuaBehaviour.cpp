@@ -9,6 +9,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/ProcessState.h"
 #include "engine/core/Transform.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/physics/Collider.h"
@@ -17,7 +18,6 @@
 #include "framework/scripting/LuaManager.h"
 #include "framework/scripting/Util.h"
 #include "script/ClassBuilder.h"
-#include "engine/core/ProcessState.h"
 
 HOSTWERK_COMPONENT(LuaBehaviour, View);
 

@@ -11,10 +11,10 @@
 #include "engine/assets/AsyncLoads.h"
 #include "engine/assets/Resources.h"
 #include "engine/core/Behaviour.h"
+#include "engine/core/ProcessState.h"
 #include "engine/core/World.h"
 #include "support/PackTool.h"
 #include "support/TempDir.h"
-#include "engine/core/ProcessState.h"
 
 inline const std::filesystem::path& SampleBundles() {
   static std::unique_ptr<TempDir> dir = [] {

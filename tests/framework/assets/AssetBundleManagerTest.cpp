@@ -16,6 +16,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Player.h"
+#include "engine/core/ProcessState.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/World.h"
 #include "engine/crypto/Md5.h"
@@ -23,7 +24,6 @@
 #include "framework/config/AppConst.h"
 #include "framework/facade/AppFacade.h"
 #include "support/TempDir.h"
-#include "engine/core/ProcessState.h"
 
 namespace fs = std::filesystem;
 using engine::AssetKind;

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "engine/core/Application.h"
-#include "framework/config/AppConst.h"
 #include "engine/core/ProcessState.h"
+#include "framework/config/AppConst.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Application.h"
+#include "engine/core/ProcessState.h"
 #include "engine/core/SystemInfo.h"
 #include "framework/device/MD5Encrypt.h"
 #include "framework/device/UUID.h"
-#include "engine/core/ProcessState.h"
 
 using Tkits::MD5Encrypt;
 using Tkits::UUID;

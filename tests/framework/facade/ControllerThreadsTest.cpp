@@ -9,13 +9,13 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/ProcessState.h"
 #include "engine/core/World.h"
 #include "framework/facade/AppFacade.h"
 #include "framework/facade/Controller.h"
 #include "framework/facade/ControllerCommand.h"
 #include "framework/facade/IMessage.h"
 #include "framework/facade/IView.h"
-#include "engine/core/ProcessState.h"
 
 namespace {
 

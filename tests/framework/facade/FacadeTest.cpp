@@ -10,6 +10,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Player.h"
+#include "engine/core/ProcessState.h"
 #include "engine/core/World.h"
 #include "framework/config/AppConst.h"
 #include "framework/facade/AppFacade.h"
@@ -20,7 +21,6 @@
 #include "framework/facade/NotiConst.h"
 #include "framework/facade/View.h"
 #include "framework/net/ByteBuffer.h"
-#include "engine/core/ProcessState.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <thread>
 
 #include "engine/core/Log.h"
+#include "engine/core/ProcessState.h"
 #include "framework/config/AppConst.h"
 #include "framework/net/NetworkManager.h"
 #include "framework/net/Protocal.h"
 #include "support/TcpTestServer.h"
-#include "engine/core/ProcessState.h"
 
 namespace {
 

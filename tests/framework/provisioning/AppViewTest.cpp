@@ -8,6 +8,7 @@
 #include "engine/assets/Resources.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Player.h"
+#include "engine/core/ProcessState.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Transform.h"
@@ -17,7 +18,6 @@
 #include "framework/facade/Controller.h"
 #include "framework/facade/NotiConst.h"
 #include "framework/provisioning/AppView.h"
-#include "engine/core/ProcessState.h"
 
 namespace {
 

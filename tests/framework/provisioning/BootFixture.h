@@ -23,6 +23,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/MainThreadQueue.h"
 #include "engine/core/Player.h"
+#include "engine/core/ProcessState.h"
 #include "engine/core/World.h"
 #include "framework/assets/AssetBundleManager.h"
 #include "framework/config/AppConst.h"
@@ -39,7 +40,6 @@
 #include "framework/startup/Main.h"
 #include "support/PackTool.h"
 #include "support/TempDir.h"
-#include "engine/core/ProcessState.h"
 
 namespace boot {
 

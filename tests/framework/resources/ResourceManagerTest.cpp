@@ -17,6 +17,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Player.h"
+#include "engine/core/ProcessState.h"
 #include "engine/core/World.h"
 #include "framework/assets/ResourceManager.h"
 #include "framework/config/AppConst.h"
@@ -28,7 +29,6 @@
 #include "support/PackTool.h"
 #include "support/TempDir.h"
 #include "tests/framework/resources/FileOpens.h"
-#include "engine/core/ProcessState.h"
 
 namespace fs = std::filesystem;
 using engine::LogCapture;

@@ -5,12 +5,12 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Player.h"
+#include "engine/core/ProcessState.h"
 #include "framework/assets/ResourceManager.h"
 #include "framework/net/NetworkManager.h"
 #include "framework/scripting/LuaHelper.h"
 #include "framework/startup/Main.h"
 #include "tests/framework/script/ScriptHostFixture.h"
-#include "engine/core/ProcessState.h"
 
 namespace hosttest {
 namespace {

@@ -14,6 +14,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/MainThreadQueue.h"
 #include "engine/core/Player.h"
+#include "engine/core/ProcessState.h"
 #include "engine/core/World.h"
 #include "framework/config/AppConst.h"
 #include "framework/facade/AppFacade.h"
@@ -22,7 +23,6 @@
 #include "support/PackTool.h"
 #include "support/TempDir.h"
 #include "tests/script/ScriptTestUtil.h"
-#include "engine/core/ProcessState.h"
 
 namespace hosttest {
 

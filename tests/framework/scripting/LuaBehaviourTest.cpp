@@ -8,6 +8,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Player.h"
+#include "engine/core/ProcessState.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
@@ -19,7 +20,6 @@
 #include "framework/scripting/LuaBehaviour.h"
 #include "framework/scripting/LuaManager.h"
 #include "framework/scripting/UtilScene.h"
-#include "engine/core/ProcessState.h"
 
 using engine::GameObject;
 using engine::LogCapture;

@@ -5,6 +5,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Player.h"
+#include "engine/core/ProcessState.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/ui/Button.h"
@@ -12,7 +13,6 @@
 #include "framework/facade/AppFacade.h"
 #include "framework/scripting/LuaBehaviour.h"
 #include "framework/scripting/UtilScene.h"
-#include "engine/core/ProcessState.h"
 
 using engine::GameObject;
 

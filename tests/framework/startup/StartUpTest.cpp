@@ -11,6 +11,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Player.h"
+#include "engine/core/ProcessState.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Screen.h"
@@ -29,7 +30,6 @@
 #include "framework/scripting/Util.h"
 #include "framework/startup/Main.h"
 #include "support/TempDir.h"
-#include "engine/core/ProcessState.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "engine/core/Clock.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/ProcessState.h"
 #include "engine/core/SystemInfo.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
@@ -24,7 +25,6 @@
 #include "framework/files/Tools.h"
 #include "support/TempDir.h"
 #include "support/ZipCheck.h"
-#include "engine/core/ProcessState.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono;

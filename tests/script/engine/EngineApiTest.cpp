@@ -9,6 +9,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Player.h"
+#include "engine/core/ProcessState.h"
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
@@ -17,7 +18,6 @@
 #include "script/ClassBuilder.h"
 #include "script/LuaState.h"
 #include "tests/script/ScriptTestUtil.h"
-#include "engine/core/ProcessState.h"
 
 using scripttest::Eval;
 using scripttest::EvalBool;

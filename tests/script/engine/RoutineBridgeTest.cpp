@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/ProcessState.h"
 #include "support/NginxServer.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/GameObject.h"
@@ -17,7 +18,6 @@
 #include "script/LuaState.h"
 #include "script/RoutineBridge.h"
 #include "tests/script/ScriptTestUtil.h"
-#include "engine/core/ProcessState.h"
 
 using scripttest::Eval;
 using scripttest::EvalBool;
