@@ -11,6 +11,7 @@
 #include <lua.hpp>
 
 #include "engine/core/Object.h"
+#include "engine/core/TypeRegistry.h"
 #include "engine/math/Vector3.h"
 #include "script/ClassBuilder.h"
 #include "script/LuaState.h"
@@ -25,13 +26,14 @@ struct BenchUtil {
 class BenchTransform : public engine::Object {
  public:
   BenchTransform() : engine::Object("bench") {}
-  const char* TypeName() const override { return "BenchTransform"; }
   engine::Vector3 localPosition() const { return position_; }
   void set_localPosition(const engine::Vector3& v) { position_ = v; }
 
  private:
   engine::Vector3 position_{1, 2, 3};
 };
+
+HOSTWERK_OBJECT(BenchTransform, engine::Object);
 
 }  // namespace benchbind
 
@@ -42,7 +44,7 @@ HOSTWERK_BIND_AS(benchbind::BenchUtil, "BenchUtil") {
   cls.method<&BenchUtil::Int>("Int").method("IntByUpvalue", &BenchUtil::Int).method("Make", &BenchUtil::Make);
 }
 
-HOSTWERK_BIND_AS(benchbind::BenchTransform, "BenchTransform") {
+HOSTWERK_WRAP(benchbind::BenchTransform) {
   cls.property("localPosition", &BenchTransform::localPosition, &BenchTransform::set_localPosition);
 }
 

@@ -1,10 +1,16 @@
 #include "script/Binding.h"
 
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <mutex>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <typeindex>
 #include <unordered_map>
 
+#include "engine/core/TypeRegistry.h"
 #include "script/Box.h"
 #include "script/LuaError.h"
 #include "script/VmCore.h"
@@ -166,6 +172,30 @@ int IsNull(lua_State* L) {
   return 1;
 }
 
+// Engine classes take their script name and base from the engine's type registry: the base
+// is the nearest registered ancestor that scripts see. Done once, when the first machine is
+// made (every registration has run by then).
+void ResolveEngineClasses() {
+  for (ClassInfo* cls : ById()) {
+    if (cls->kind != ClassKind::Engine) continue;
+    const engine::TypeInfo* info = engine::TypeRegistry::Of(*cls->type);
+    if (!info) {
+      int status = 0;
+      char* full = abi::__cxa_demangle(cls->type->name(), nullptr, nullptr, &status);
+      std::string name = status == 0 && full ? full : cls->type->name();
+      std::free(full);
+      throw std::logic_error(name + " is bound to scripts but not registered in the engine's type registry "
+                                    "(HOSTWERK_COMPONENT or HOSTWERK_OBJECT in its .cpp)");
+    }
+    cls->name = info->name.c_str();
+    cls->base = nullptr;
+    for (const engine::TypeInfo* b = info->base; b && !cls->base; b = b->base) {
+      auto it = ByType().find(std::type_index(*b->type));
+      if (it != ByType().end()) cls->base = it->second;
+    }
+  }
+}
+
 }  // namespace
 
 void LoadHelpers(lua_State* L) {
@@ -206,12 +236,14 @@ const ClassInfo* Binding::FindByType(const std::type_info& type) {
 
 const ClassInfo* Binding::FindByName(std::string_view name) {
   for (const ClassInfo* c : detail::ById())
-    if (name == c->name) return c;
+    if (c->name && name == c->name) return c;
   return nullptr;
 }
 
 void Binding::BindAll(lua_State* L) {
   using namespace detail;
+  static std::once_flag resolved;
+  std::call_once(resolved, &ResolveEngineClasses);
   int top = lua_gettop(L);
   LoadHelpers(L);
   lua_newtable(L);

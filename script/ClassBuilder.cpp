@@ -2,6 +2,16 @@
 
 #include <cxxabi.h>
 
+#include <cstdlib>
+
+#include "engine/core/Component.h"
+#include "engine/math/Color.h"
+#include "engine/math/Quaternion.h"
+#include "engine/math/Rect.h"
+#include "engine/math/Vector2.h"
+#include "engine/math/Vector3.h"
+#include "engine/math/Vector4.h"
+
 #include "script/LuaError.h"
 #include "script/VmCore.h"
 
@@ -18,7 +28,106 @@ std::string Describe(lua_State* L, int idx) {
   return luaL_typename(L, idx);
 }
 
+std::string CxxName(const std::type_info& type) {
+  int status = 0;
+  char* full = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+  std::string name = status == 0 && full ? full : type.name();
+  std::free(full);
+  return name;
+}
+
+// A saved field behind a property: the field, and the class whose objects carry it.
+struct SavedFieldBlock : BlockHeader {
+  const engine::FieldInfo* field;
+  const ClassInfo* cls;
+};
+
+SavedFieldBlock& SavedBlock(lua_State* L) {
+  return *static_cast<SavedFieldBlock*>(lua_touserdata(L, lua_upvalueindex(1)));
+}
+
+engine::Component& SavedSelf(lua_State* L, const SavedFieldBlock& b) {
+  return *static_cast<engine::Component*>(GetEngine(L, 1, b.cls, false));
+}
+
+template <class N>
+int SavedGetter(lua_State* L) {
+  SavedFieldBlock& b = SavedBlock(L);
+  int n;
+  try {
+    N v{};
+    b.field->load(SavedSelf(L, b), &v);
+    n = Stack<N>::push(L, v);
+  } catch (...) {
+    n = RaiseFromException(L, b, 1);
+  }
+  if (n < 0) return lua_error(L);
+  return n;
+}
+
+template <class N>
+int SavedSetter(lua_State* L) {
+  SavedFieldBlock& b = SavedBlock(L);
+  int n = 0;
+  try {
+    engine::Component& self = SavedSelf(L, b);
+    N v = Stack<N>::get(L, 2);
+    try {
+      b.field->store(self, &v);
+    } catch (const std::runtime_error& e) {
+      throw ArgError(2, e.what());  // a reference of the wrong class, a number out of range
+    }
+  } catch (...) {
+    n = RaiseFromException(L, b, 1);
+  }
+  if (n < 0) return lua_error(L);
+  return n;
+}
+
+template <class N>
+void PushSavedAccessors(lua_State* L, const std::string& name, const engine::FieldInfo& f, const ClassInfo* cls,
+                        int getters, int setters) {
+  const std::pair<lua_CFunction, MemberKind> sides[] = {{&SavedGetter<N>, MemberKind::Getter},
+                                                         {&SavedSetter<N>, MemberKind::Setter}};
+  for (auto [fn, kind] : sides) {
+    void* ud = lua_newuserdata(L, sizeof(SavedFieldBlock) + name.size() + 1);
+    char* text = static_cast<char*>(ud) + sizeof(SavedFieldBlock);
+    std::memcpy(text, name.c_str(), name.size() + 1);
+    new (ud) SavedFieldBlock{{text, kind, true}, &f, cls};
+    lua_pushcclosure(L, fn, 1);
+    SetRaw(L, kind == MemberKind::Getter ? getters : setters, f.name.c_str());
+  }
+}
+
 }  // namespace
+
+void ThrowUnseen(std::string_view member, int param, const ClassInfo* cls) {
+  std::string what = param == 0 ? std::string("its result") : "parameter " + std::to_string(param);
+  throw std::logic_error("binding " + std::string(member) + ": " + what + " is " + CxxName(*cls->type) +
+                         ", a class scripts do not see (bind it, or leave the member out)");
+}
+
+void PutSavedField(lua_State* L, const ClassInfo* cls, const engine::FieldInfo& f, int getters, int setters) {
+  const std::string name = std::string(cls->name) + "." + f.name;
+  using engine::FieldKind;
+  switch (f.kind) {
+    case FieldKind::Bool: return PushSavedAccessors<bool>(L, name, f, cls, getters, setters);
+    case FieldKind::Int: return PushSavedAccessors<int64_t>(L, name, f, cls, getters, setters);
+    case FieldKind::Float: return PushSavedAccessors<double>(L, name, f, cls, getters, setters);
+    case FieldKind::String: return PushSavedAccessors<std::string>(L, name, f, cls, getters, setters);
+    case FieldKind::Vector2: return PushSavedAccessors<engine::Vector2>(L, name, f, cls, getters, setters);
+    case FieldKind::Vector3: return PushSavedAccessors<engine::Vector3>(L, name, f, cls, getters, setters);
+    case FieldKind::Vector4: return PushSavedAccessors<engine::Vector4>(L, name, f, cls, getters, setters);
+    case FieldKind::Quaternion: return PushSavedAccessors<engine::Quaternion>(L, name, f, cls, getters, setters);
+    case FieldKind::Color: return PushSavedAccessors<engine::Color>(L, name, f, cls, getters, setters);
+    case FieldKind::Reference: return PushSavedAccessors<engine::Object*>(L, name, f, cls, getters, setters);
+    case FieldKind::Rect:
+    case FieldKind::Matrix:
+    case FieldKind::List:
+    case FieldKind::Json: break;
+  }
+  throw std::logic_error("binding " + name + ": a saved field of this kind has no script form; bind it by hand");
+}
 
 void ThrowNoOverload(lua_State* L, int first) {
   std::string kinds;

@@ -1,16 +1,39 @@
 #pragma once
-// Binding a C++ class to scripts, one registration per class in the class's own .cpp:
+// Binding a C++ class to scripts, one registration per class.
+//
+// An engine class (derived from engine::Object) is bound with HOSTWERK_WRAP: its script name
+// and base come from its registration in the engine's type registry
+// (engine/core/TypeRegistry.h), so they are never written here. Its script face lives in
+// script/bindings/wrap_<Class>.cpp for engine classes, in the class's own .cpp for framework
+// classes. `savedFields()` makes every saved field of the class a script property, with the
+// same checks as a load from a prefab; the binding lists only the other members:
+//
+//   // engine/ui/Slider.cpp registers the class and its saved fields:
+//   //   HOSTWERK_COMPONENT(Slider, Behaviour,
+//   //       Field<Slider>("value", &Slider::value, &Slider::set_value));
+//   // script/bindings/wrap_Slider.cpp:
+//   HOSTWERK_WRAP(engine::Slider) {
+//     cls.savedFields()                                   // Slider.value, read and write
+//        .property("normalizedValue", &engine::Slider::normalizedValue)  // a getter: read-only
+//        .method("Press", &engine::Slider::Press);
+//   }
+//
+// A plain class (held by std::shared_ptr, or a class of static members) and a value type keep
+// HOSTWERK_BIND, which names the class itself:
 //
 //   HOSTWERK_BIND(Util) {
 //     cls.method("Int", &Util::Int)
 //        .method("Random", script::overloads(&Util::RandomInt, &Util::RandomFloat))
 //        .property("DataPath", &Util::DataPath);   // a getter only: read-only
 //   }
+//   // for a qualified name: HOSTWERK_BIND_AS(app::Util, "Util"); a plain base: cls.base<B>()
 //
 // The class becomes a global of its name. Member function pointers become instance methods
 // (called with ':'), free functions and capture-free lambdas static ones (called with '.').
 // Every member is its own lua_CFunction; the callable rides in an upvalue, so a call does no
-// lookup by name. Overloads are chosen by the kinds of the arguments.
+// lookup by name. Overloads are chosen by the kinds of the arguments. A member whose parameter
+// or result is a class scripts do not see (bound by neither macro) makes the bindings fail
+// when a machine is made, naming the class and the member.
 #include <array>
 #include <cstring>
 #include <functional>
@@ -25,6 +48,7 @@
 
 #include <lua.hpp>
 
+#include "engine/core/TypeRegistry.h"
 #include "script/Binding.h"
 #include "script/ClassInfo.h"
 #include "script/FunctionRef.h"
@@ -254,6 +278,88 @@ void RunBindScript(lua_State* L, std::string_view code, const char* cls, int rec
 void MakeEnumeration(lua_State* L, int record, const char* name,
                      std::initializer_list<std::pair<const char*, double>> values);
 
+// --- classes a member uses ------------------------------------------------------------------
+
+// The first class that `U` (a parameter or result type) carries and scripts do not see.
+template <class U>
+struct UnseenIn {
+  static const ClassInfo* Get() {
+    if constexpr (EngineClass<U> || PlainClass<U> || IsValueType<U>)
+      return ClassOf<U>()->bound() ? nullptr : ClassOf<U>();
+    else
+      return nullptr;
+  }
+};
+template <class P>
+struct UnseenIn<P*> {
+  static const ClassInfo* Get() {
+    using Q = std::remove_cv_t<P>;
+    if constexpr (std::is_class_v<Q> && !std::is_same_v<Q, lua_State>)
+      return UnseenIn<Q>::Get();
+    else
+      return nullptr;
+  }
+};
+template <class... U>
+const ClassInfo* FirstUnseen() {
+  const ClassInfo* c = nullptr;
+  ((c = c ? c : UnseenIn<Bare<U>>::Get()), ...);
+  return c;
+}
+template <class P>
+struct UnseenIn<std::shared_ptr<P>> : UnseenIn<P*> {};
+template <class P>
+struct UnseenIn<engine::Ref<P>> : UnseenIn<P*> {};
+template <class X>
+struct UnseenIn<std::optional<X>> : UnseenIn<Bare<X>> {};
+template <class X, class A>
+struct UnseenIn<std::vector<X, A>> : UnseenIn<Bare<X>> {};
+template <class... X>
+struct UnseenIn<std::tuple<X...>> {
+  static const ClassInfo* Get() { return FirstUnseen<X...>(); }
+};
+template <class R, class... A>
+struct UnseenIn<std::function<R(A...)>> {
+  static const ClassInfo* Get() {
+    if constexpr (std::is_void_v<R>)
+      return FirstUnseen<A...>();
+    else
+      return FirstUnseen<R, A...>();
+  }
+};
+
+// Throws std::logic_error: `member` takes (parameter `param`, 0 for its result) `cls`.
+[[noreturn]] void ThrowUnseen(std::string_view member, int param, const ClassInfo* cls);
+
+// Checks the parameters and the result of F, bound as `member` (self first when `self`).
+template <class Self, class F>
+struct SeenCheck {
+  static void Run(std::string_view member, bool self) {
+    using S = Sig<Self, F>;
+    if constexpr (!std::is_void_v<typename S::Ret>)
+      if (const ClassInfo* c = UnseenIn<Bare<typename S::Ret>>::Get()) ThrowUnseen(member, 0, c);
+    Args(member, self, static_cast<typename S::Args*>(nullptr));
+  }
+  template <class... A>
+  static void Args(std::string_view member, bool self, std::tuple<A...>*) {
+    int at = self ? -1 : 0;  // the number scripts see; self is not counted
+    (
+        [&] {
+          if (SlotsOf<Bare<A>>() == 0) return;
+          ++at;
+          if (const ClassInfo* c = UnseenIn<Bare<A>>::Get()) ThrowUnseen(member, at, c);
+        }(),
+        ...);
+  }
+};
+template <class Self, class... F>
+struct SeenCheck<Self, std::tuple<F...>> {
+  static void Run(std::string_view member, bool self) { (SeenCheck<Self, F>::Run(member, self), ...); }
+};
+
+// Makes the saved field `f` of `cls` a property: a getter in `getters`, a setter in `setters`.
+void PutSavedField(lua_State* L, const ClassInfo* cls, const engine::FieldInfo& f, int getters, int setters);
+
 template <class F>
 constexpr int ArityOf() {
   return static_cast<int>(std::tuple_size_v<typename Sig<void, F>::Args>);
@@ -298,10 +404,22 @@ class ClassBuilder {
   // this class is accepted where the base is expected.
   template <class B>
   ClassBuilder& base() {
+    static_assert(!EngineClass<T>, "an engine class takes its base from the type registry: drop cls.base<>()");
     static_assert(std::is_base_of_v<B, T> && !std::is_same_v<B, T>);
     ClassInfo* c = ClassOf<T>();
     c->base = ClassOf<B>();
     c->toBase = [](void* p) -> void* { return static_cast<B*>(static_cast<T*>(p)); };
+    return *this;
+  }
+
+  // Every saved field of this class (not its bases': they bind their own) as a read-write
+  // instance property, with the checks of a load from a prefab; a value of the wrong kind is
+  // refused naming the field.
+  ClassBuilder& savedFields() {
+    static_assert(std::is_base_of_v<engine::Component, T>, "saved fields belong to components");
+    const engine::TypeInfo* info = engine::TypeRegistry::Of<T>();
+    if (!info) throw std::logic_error(std::string(ClassOf<T>()->name) + " is not registered in the type registry");
+    for (const engine::FieldInfo& f : info->fields) detail::PutSavedField(L_, ClassOf<T>(), f, r_.gi, r_.si);
     return *this;
   }
 
@@ -474,6 +592,7 @@ class ClassBuilder {
   void Put(int table, const char* name, lua_CFunction fn, F f, detail::MemberKind kind,
            bool member) {
     std::string full = std::string(ClassOf<T>()->name) + "." + name;
+    detail::SeenCheck<T, F>::Run(full, member);
     detail::PushBlockClosure(L_, fn, std::move(f), full, kind, member);
     detail::SetRaw(L_, table, name);
   }
@@ -494,20 +613,30 @@ void RunBinder(lua_State* L, int record, void (*fn)()) {
 
 template <class T>
 bool RegisterClass(const char* name, void (*fn)(ClassBuilder<T>&)) {
+  static_assert(!EngineClass<T>, "an engine class is bound with HOSTWERK_WRAP(Class): its name and base come from the type registry");
   return Binding::Register(ClassOf<T>(), name, detail::KindOf<T>(), &RunBinder<T>,
                            reinterpret_cast<void (*)()>(fn));
+}
+
+template <class T>
+bool RegisterEngineClass(void (*fn)(ClassBuilder<T>&)) {
+  static_assert(EngineClass<T>, "HOSTWERK_WRAP is for engine classes (derived from engine::Object)");
+  return Binding::Register(ClassOf<T>(), nullptr, ClassKind::Engine, &RunBinder<T>, reinterpret_cast<void (*)()>(fn));
 }
 
 }  // namespace script
 
 #define HOSTWERK_BIND_CAT2(a, b) a##b
 #define HOSTWERK_BIND_CAT(a, b) HOSTWERK_BIND_CAT2(a, b)
-#define HOSTWERK_BIND_IMPL(Type, Name, N)                                                       \
+#define HOSTWERK_BIND_IMPL(Type, Register, N)                                                   \
   static void HOSTWERK_BIND_CAT(hostwerk_bind_fn_, N)(::script::ClassBuilder<Type> & cls);      \
   [[maybe_unused]] static const bool HOSTWERK_BIND_CAT(hostwerk_bind_reg_, N) =                 \
-      ::script::RegisterClass<Type>(Name, &HOSTWERK_BIND_CAT(hostwerk_bind_fn_, N));            \
+      Register(&HOSTWERK_BIND_CAT(hostwerk_bind_fn_, N));                                        \
   static void HOSTWERK_BIND_CAT(hostwerk_bind_fn_, N)([[maybe_unused]] ::script::ClassBuilder<Type> & cls)
+#define HOSTWERK_BIND_NAMED(Type, Name) [](auto fn) { return ::script::RegisterClass<Type>(Name, fn); }
 // Binds `Type` under the script name `Name` (for qualified names: engine::GameObject).
-#define HOSTWERK_BIND_AS(Type, Name) HOSTWERK_BIND_IMPL(Type, Name, __COUNTER__)
+#define HOSTWERK_BIND_AS(Type, Name) HOSTWERK_BIND_IMPL(Type, HOSTWERK_BIND_NAMED(Type, Name), __COUNTER__)
 // Binds `Type` under its own name.
 #define HOSTWERK_BIND(Type) HOSTWERK_BIND_AS(Type, #Type)
+// Binds the engine class `Type` under the name it registered with the engine.
+#define HOSTWERK_WRAP(Type) HOSTWERK_BIND_IMPL(Type, ::script::RegisterEngineClass<Type>, __COUNTER__)

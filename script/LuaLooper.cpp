@@ -8,7 +8,7 @@
 
 namespace script {
 
-HOSTWERK_COMPONENT(LuaLooper, Behaviour);
+HOSTWERK_COMPONENT(LuaLooper, engine::Behaviour);
 
 LuaLooper::Event LuaLooper::Find(LuaState& vm, const char* name) {
   Event e;

@@ -13,7 +13,6 @@ class LuaState;
 
 class LuaLooper : public engine::Behaviour {
  public:
-  const char* TypeName() const override { return "LuaLooper"; }
 
   // The machine to drive (started: its Loop events exist); null stops driving.
   void SetMachine(LuaState* vm);

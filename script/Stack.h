@@ -488,7 +488,7 @@ struct Stack<T> {
     lua_createtable(L, 0, n);
     std::apply(
         [&](const auto&... f) {
-          ((Stack<std::remove_cvref_t<decltype(v.*(f.member))>>::push(L, v.*(f.member)),
+          ((Stack<std::remove_cvref_t<decltype(v.*(f.get))>>::push(L, v.*(f.get)),
             lua_setfield(L, -2, f.name)),
            ...);
         },
@@ -508,7 +508,7 @@ struct Stack<T> {
                ValueType<T>::kFields);
     detail::PopOnExit pop(L, n);
     int at = -n;
-    std::apply([&](const auto&... f) { (ReadField(L, idx, at++, v.*(f.member)), ...); },
+    std::apply([&](const auto&... f) { (ReadField(L, idx, at++, v.*(f.get)), ...); },
                ValueType<T>::kFields);
     return v;
   }

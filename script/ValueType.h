@@ -5,25 +5,17 @@
 //
 //   template <> struct script::ValueType<engine::Vector3> {
 //     static constexpr const char* kName = "Vector3";
-//     static constexpr auto kFields = std::make_tuple(script::Field("x", &engine::Vector3::x), ...);
+//     static constexpr auto kFields = std::make_tuple(engine::Field("x", &engine::Vector3::x), ...);
 //   };
+// Fields are data members, declared with engine::Field (engine/core/Field.h).
 #include <tuple>
+
+#include "engine/core/Field.h"
 
 namespace script {
 
 template <class T>
 struct ValueType;
-
-template <class C, class M>
-struct FieldOf {
-  const char* name;
-  M C::*member;
-};
-
-template <class C, class M>
-constexpr FieldOf<C, M> Field(const char* name, M C::*member) {
-  return {name, member};
-}
 
 template <class T>
 concept IsValueType = requires {

@@ -1,4 +1,5 @@
 #include "engine/assets/AssetBundle.h"
+#include "engine/core/TypeRegistry.h"
 
 #include "engine/core/ProcessState.h"
 #include "engine/crypto/Md5.h"
@@ -16,6 +17,8 @@
 #include "engine/io/ZipArchive.h"
 
 namespace engine {
+
+HOSTWERK_OBJECT(AssetBundle, Object);
 namespace {
 using json = nlohmann::json;
 

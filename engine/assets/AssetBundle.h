@@ -57,7 +57,6 @@ class AssetBundleRequest final : public AsyncOperation {
 class AssetBundle final : public Object {
  public:
   ~AssetBundle() override;
-  const char* TypeName() const override { return "AssetBundle"; }
 
   // Null, with the cause logged as an error, for a file that is missing or is no bundle.
   static AssetBundle* LoadFromFile(const std::string& path);

@@ -1,4 +1,5 @@
 #include "engine/assets/AssetBundleManifest.h"
+#include "engine/core/TypeRegistry.h"
 
 #include <deque>
 #include <set>
@@ -7,6 +8,8 @@
 #include <nlohmann/json.hpp>
 
 namespace engine {
+
+HOSTWERK_OBJECT(AssetBundleManifest, Object);
 
 AssetBundleManifest::AssetBundleManifest(std::string name, std::map<std::string, std::vector<std::string>, std::less<>> direct)
     : Object(std::move(name)), direct_(std::move(direct)) {}

@@ -13,7 +13,6 @@ namespace engine {
 class AssetBundleManifest final : public Object {
  public:
   AssetBundleManifest(std::string name, std::map<std::string, std::vector<std::string>, std::less<>> direct);
-  const char* TypeName() const override { return "AssetBundleManifest"; }
 
   // Parses the saved form: a JSON object from bundle name to an array of bundle names.
   // Throws std::runtime_error on anything else.

@@ -1,6 +1,9 @@
 #include "engine/assets/TextAsset.h"
+#include "engine/core/TypeRegistry.h"
 
 namespace engine {
+
+HOSTWERK_OBJECT(TextAsset, Object);
 
 std::string TextAsset::text() const {
   size_t skip = 0;

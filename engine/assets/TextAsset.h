@@ -12,7 +12,6 @@ namespace engine {
 class TextAsset final : public Object {
  public:
   TextAsset(std::string name, std::vector<uint8_t> bytes) : Object(std::move(name)), bytes_(std::move(bytes)) {}
-  const char* TypeName() const override { return "TextAsset"; }
 
   const std::vector<uint8_t>& bytes() const { return bytes_; }
   // The bytes as text (a leading UTF-8 byte-order mark left out).

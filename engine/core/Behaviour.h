@@ -20,7 +20,6 @@ class Behaviour : public Component {
  public:
   Behaviour() = default;
   ~Behaviour() override;
-  const char* TypeName() const override { return "Behaviour"; }
 
   bool enabled() const { return enabled_; }
   void set_enabled(bool value);

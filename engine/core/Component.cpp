@@ -1,8 +1,11 @@
 #include "engine/core/Component.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/core/TypeRegistry.h"
 
 namespace engine {
+
+HOSTWERK_COMPONENT_ABSTRACT(Component, Object);
 
 Component::~Component() = default;
 

@@ -12,7 +12,6 @@ class Component : public Object {
  public:
   Component() = default;
   ~Component() override;
-  const char* TypeName() const override { return "Component"; }
 
   GameObject* gameObject() const { return gameObject_; }
   Transform* transform() const;

@@ -10,6 +10,8 @@
 
 namespace engine {
 
+HOSTWERK_OBJECT(GameObject, Object);
+
 GameObject::GameObject(std::string name) : Object(std::move(name)) {}
 
 GameObject::~GameObject() {

@@ -22,7 +22,6 @@ class GameObject final : public Object {
   // Makes a new root object in the active scene.
   static GameObject* Create(std::string name = "New Game Object");
   ~GameObject() override;
-  const char* TypeName() const override { return "GameObject"; }
   void set_name(std::string name) override;
 
   Transform* transform() const { return transform_; }

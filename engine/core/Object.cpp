@@ -1,8 +1,22 @@
 #include "engine/core/Object.h"
 
+#include <typeinfo>
+
+#include "engine/core/TypeRegistry.h"
+
 namespace engine {
 namespace {
 int32_t nextInstanceId = 1;
+[[maybe_unused]] const bool registered = TypeRegistry::RegisterRoot();
+}  // namespace
+
+const char* Object::TypeName() const {
+  const char* name = typeName_.load(std::memory_order_relaxed);
+  if (!name) {
+    name = TypeRegistry::NameOf(typeid(*this));
+    typeName_.store(name, std::memory_order_relaxed);
+  }
+  return name;
 }
 
 std::vector<Object::Slot>& Object::table() {

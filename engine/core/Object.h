@@ -2,6 +2,7 @@
 // Base of every engine object, and the weak handle Ref<T> that reads as empty once the object
 // is destroyed. Liveness is a generation check in a slot table: no search, no allocation.
 // Objects are created, read and destroyed on the main thread only.
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,8 +20,9 @@ class Object {
   virtual void set_name(std::string name) { name_ = std::move(name); }
   // Unique for the life of the process, never reused.
   int32_t GetInstanceID() const { return instanceId_; }
-  // The engine's class name of this object ("GameObject", "Transform", "LuaBehaviour"...).
-  virtual const char* TypeName() const { return "Object"; }
+  // The engine's class name of this object ("GameObject", "Transform", "LuaBehaviour"...), as
+  // its class registered it (engine/core/TypeRegistry.h). Not meaningful during construction.
+  const char* TypeName() const;
 
   // Slot and generation of this object's handle.
   uint32_t handleSlot() const { return slot_; }
@@ -50,6 +52,7 @@ class Object {
   uint32_t slot_;
   uint32_t generation_;
   bool destroyed_ = false;
+  mutable std::atomic<const char*> typeName_{nullptr};  // looked up once
 };
 
 // Weak reference to an engine object; empty when never set or when the object was destroyed.

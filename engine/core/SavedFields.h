@@ -3,14 +3,19 @@
 // class (it brings the whole JSON library):
 //
 //   HOSTWERK_COMPONENT(Slider, Behaviour,
-//       engine::Field<Slider>("value", &Slider::value, &Slider::set_value),
-//       engine::Field<Slider>("interactable", &Slider::interactable));   // a public member
+//       Field<Slider>("value", &Slider::value, &Slider::set_value),
+//       Field("interactable", &Slider::interactable));   // a public member
+//
+// (engine::Field is declared in engine/core/Field.h; see engine/core/TypeRegistry.h.)
 //
 // Saved forms: bool, numbers, strings as themselves; vectors, quaternions, colours and rects
 // as arrays ([x,y,z], [x,y,z,w], [r,g,b,a], [x,y,w,h]); matrices as 16 numbers row by row;
 // references to engine objects (T*, Ref<T>) through the reader and writer of the load or save
 // in progress; std::vector<T> as an array of its elements; enums as their number.
+#include <cstdint>
 #include <functional>
+#include <limits>
+#include <utility>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -194,12 +199,17 @@ struct Codec<json> {
   static json Read(const json& j, ReferenceReader&) { return j; }
 };
 
+// `o` as a T, or null for null; throws when `o` is another kind of object.
 template <class T>
-T* ReadReference(const json& j, ReferenceReader& r) {
-  Object* o = r.Read(j);
+T* CheckedCast(Object* o) {
   if (!o) return nullptr;
   if (auto* t = dynamic_cast<T*>(o)) return t;
   throw std::runtime_error(std::string("a reference to a ") + o->TypeName() + " where another kind of object is expected");
+}
+
+template <class T>
+T* ReadReference(const json& j, ReferenceReader& r) {
+  return CheckedCast<T>(r.Read(j));
 }
 
 template <class T>
@@ -236,32 +246,103 @@ struct Codec<std::vector<T>> {
   }
 };
 
+
+// How a binding exchanges a value of type V: as `T`, the C++ type of the field's kind
+// (see FieldInfo::load). Lists and JSON values have no such form.
+template <class V, class = void>
+struct Native {
+  static constexpr bool kHas = false;
+};
+template <class V>
+struct Same {
+  static constexpr bool kHas = true;
+  using T = V;
+  static T To(const V& v) { return v; }
+  static V From(const T& t) { return t; }
+};
+template <>
+struct Native<bool> : Same<bool> {};
+template <>
+struct Native<std::string> : Same<std::string> {};
+template <class V>
+struct Native<V, std::enable_if_t<std::is_floating_point_v<V>>> {
+  static constexpr bool kHas = true;
+  using T = double;
+  static T To(V v) { return v; }
+  static V From(T t) { return static_cast<V>(t); }
+};
+template <class V>
+struct Native<V, std::enable_if_t<(std::is_integral_v<V> && !std::is_same_v<V, bool>) || std::is_enum_v<V>>> {
+  static constexpr bool kHas = true;
+  using T = int64_t;
+  using U = typename std::conditional_t<std::is_enum_v<V>, std::underlying_type<V>, std::type_identity<V>>::type;
+  static T To(V v) { return static_cast<T>(static_cast<U>(v)); }
+  static V From(T t) {
+    if (std::cmp_less(t, std::numeric_limits<U>::min()) || std::cmp_greater(t, std::numeric_limits<U>::max()))
+      throw std::runtime_error(std::to_string(t) + " is out of the field's range");
+    return static_cast<V>(static_cast<U>(t));
+  }
+};
+template <class V>
+struct Native<V, std::enable_if_t<std::is_same_v<V, Vector2> || std::is_same_v<V, Vector3> || std::is_same_v<V, Vector4> ||
+                                  std::is_same_v<V, Quaternion> || std::is_same_v<V, Color> || std::is_same_v<V, Rect> ||
+                                  std::is_same_v<V, Matrix4x4>>> : Same<V> {};
+template <class R>
+Object* ObjectOf(R* p) {
+  return const_cast<std::remove_const_t<R>*>(p);
+}
+template <class R>
+struct Native<R*, std::enable_if_t<std::is_base_of_v<Object, R>>> {
+  static constexpr bool kHas = true;
+  using T = Object*;
+  static T To(R* v) { return ObjectOf(v); }
+  static R* From(T t) { return CheckedCast<R>(t); }
+};
+template <class R>
+struct Native<Ref<R>> {
+  static constexpr bool kHas = true;
+  using T = Object*;
+  static T To(const Ref<R>& v) { return ObjectOf(v.get()); }
+  static Ref<R> From(T t) { return Ref<R>(Native<R*>::From(t)); }
+};
+
+template <class C, class S, class V>
+void Assign(const S& set, C& c, V v) {
+  if constexpr (std::is_member_object_pointer_v<S>)
+    std::invoke(set, c) = std::move(v);
+  else
+    std::invoke(set, c, std::move(v));
+}
+
 }  // namespace saved
 
-// A saved field read through `get` (callable on a const C&) and written through `set`
-// (callable with a C& and the value); member function pointers serve for both.
+// The FieldInfo of a declaration (engine/core/Field.h): the saved form through the codec of
+// the field's type, the binding form through its native type.
 template <class C, class G, class S>
-FieldInfo Field(std::string name, G get, S set) {
-  using V = std::remove_cv_t<std::remove_reference_t<std::invoke_result_t<G, const C&>>>;
+FieldInfo MakeFieldInfo(const FieldDecl<C, G, S>& decl) {
+  using V = std::remove_cvref_t<std::invoke_result_t<const G&, const C&>>;
   using Codec = saved::Codec<V>;
   FieldInfo f;
-  f.name = std::move(name);
+  f.name = decl.name;
   f.kind = Codec::kind;
+  G get = decl.get;
+  S set = decl.set;
   f.get = [get](const Component& c, nlohmann::json& out, ReferenceWriter& w) {
     Codec::Write(std::invoke(get, static_cast<const C&>(c)), out, w);
   };
   f.set = [set](Component& c, const nlohmann::json& in, ReferenceReader& r) {
-    std::invoke(set, static_cast<C&>(c), Codec::Read(in, r));
+    saved::Assign(set, static_cast<C&>(c), Codec::Read(in, r));
   };
+  if constexpr (saved::Native<V>::kHas) {
+    using N = saved::Native<V>;
+    f.load = [get](const Component& c, void* out) {
+      *static_cast<typename N::T*>(out) = N::To(std::invoke(get, static_cast<const C&>(c)));
+    };
+    f.store = [set](Component& c, const void* in) {
+      saved::Assign(set, static_cast<C&>(c), N::From(*static_cast<const typename N::T*>(in)));
+    };
+  }
   return f;
-}
-
-// A saved field that is a public data member.
-template <class C, class V, class = std::enable_if_t<!std::is_function_v<V>>>
-FieldInfo Field(std::string name, V C::*member) {
-  return Field<C>(
-      std::move(name), [member](const C& c) -> const V& { return c.*member; },
-      [member](C& c, V v) { c.*member = std::move(v); });
 }
 
 }  // namespace engine

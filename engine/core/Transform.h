@@ -15,7 +15,6 @@ class Transform : public Component {
  public:
   Transform() = default;
   ~Transform() override;
-  const char* TypeName() const override { return "Transform"; }
 
   const Vector3& localPosition() const { return localPosition_; }
   void set_localPosition(const Vector3& p) { localPosition_ = p; }

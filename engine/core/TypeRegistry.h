@@ -1,19 +1,47 @@
 #pragma once
-// The engine's registry of component classes: name, base, factory and saved fields of each, so
-// that components can be added by name (scripts, prefabs, scenes) and their data stored in
-// prefabs and scenes and copied by clones. Every class registers itself once, in its own source
-// file:
-//   HOSTWERK_COMPONENT(Class, Base);                       no saved fields of its own
-//   HOSTWERK_COMPONENT(Class, Base, fields...);            fields from engine/core/SavedFields.h
-//   HOSTWERK_COMPONENT_ABSTRACT(Class, Base[, fields...]); no factory
-// A class's saved fields are its base's followed by its own.
+// The engine's registry of its object classes, keyed by the C++ type: the name, the base (as
+// the base's entry), the factory and the saved fields of each. It is the one statement of a
+// class: Object::TypeName() reads the name from it, components are added by name (scripts,
+// prefabs, scenes), saved fields are stored in prefabs and scenes and copied by clones, and
+// the script layer takes each engine class's script name and base from it.
+//
+// Every class registers itself once, in its own .cpp, inside its namespace:
+//
+//   // Slider.h: no TypeName() override, nothing else to declare.
+//   class Slider : public Behaviour {
+//    public:
+//     float value() const;  void set_value(float v);
+//     bool interactable = true;
+//     void Press();
+//   };
+//
+//   // Slider.cpp
+//   #include "engine/core/SavedFields.h"  // only where a class has saved fields
+//   HOSTWERK_COMPONENT(Slider, Behaviour,
+//       Field<Slider>("value", &Slider::value, &Slider::set_value),
+//       Field("interactable", &Slider::interactable));
+//
+//   // script/bindings/wrap_Slider.cpp (or, for a framework class, in the class's own .cpp):
+//   // name and base come from the registration above; the saved fields become properties.
+//   HOSTWERK_WRAP(engine::Slider) { cls.savedFields().method("Press", &engine::Slider::Press); }
+//
+// The forms:
+//   HOSTWERK_COMPONENT(Class, Base[, fields...]);           a component scripts and files can add
+//   HOSTWERK_COMPONENT_ABSTRACT(Class, Base[, fields...]);  a component base, no factory
+//   HOSTWERK_OBJECT(Class, Base);                           an engine object that is not a
+//                                                           component (assets, GameObject)
+// A class's saved fields are its base's followed by its own; a field is an engine::Field
+// (engine/core/Field.h), or a whole std::vector<FieldInfo> (a class with private fields can
+// hand over `Class::SavedFields()`).
 #include <functional>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "engine/core/Field.h"
 #include "engine/core/GameObject.h"  // the registration macros add components to objects
 
 namespace engine {
@@ -51,10 +79,19 @@ struct FieldInfo {
   // std::runtime_error on a value of the wrong form.
   std::function<void(const Component&, nlohmann::json&, ReferenceWriter&)> get;
   std::function<void(Component&, const nlohmann::json&, ReferenceReader&)> set;
+  // The value as the C++ type of its kind, for bindings: bool, int64_t (Int), double (Float),
+  // std::string, the math type of the kind, Object* (Reference). Null for List and Json.
+  // `store` throws std::runtime_error on a value the field cannot take (an integer out of its
+  // range, a reference to an object of the wrong class).
+  std::function<void(const Component&, void* out)> load;
+  std::function<void(Component&, const void* in)> store;
 };
 
-// A registration's field list: FieldInfo values and whole lists (a class with private fields
-// can hand over `Class::SavedFields()`), flattened in order.
+// A registration's field list: engine::Field declarations, FieldInfo values and whole lists,
+// flattened in order. Turning a declaration into a FieldInfo needs engine/core/SavedFields.h.
+template <class C, class G, class S>
+FieldInfo MakeFieldInfo(const FieldDecl<C, G, S>& decl);
+
 struct FieldList {
   std::vector<FieldInfo> fields;
   FieldList() = default;
@@ -68,34 +105,87 @@ struct FieldList {
   void Append(std::vector<FieldInfo> list) {
     for (auto& f : list) fields.push_back(std::move(f));
   }
+  template <class C, class G, class S>
+  void Append(const FieldDecl<C, G, S>& decl) {
+    fields.push_back(MakeFieldInfo(decl));
+  }
 };
 
 struct TypeInfo {
-  std::string name;
-  std::string base;  // empty for Component
-  std::function<Component*(GameObject&)> add;  // null for abstract classes
-  std::vector<FieldInfo> fields;  // this class's own saved fields
+  const std::type_info* type = nullptr;
+  std::string name;                 // empty until the class registers
+  const TypeInfo* base = nullptr;   // the base's entry; null for Object
+  bool component = false;           // Component or derived from it
+  std::function<Component*(GameObject&)> add;  // null for abstract and non-component classes
+  std::vector<FieldInfo> fields;    // this class's own saved fields
+
+  bool registered() const { return !name.empty(); }
 };
 
 class TypeRegistry {
  public:
-  static bool Register(TypeInfo info);
+  // The entry of T: one per type for the life of the process, at a fixed address, so a base
+  // can be named before it has registered.
+  template <class T>
+  static TypeInfo& Entry() {
+    static TypeInfo e{&typeid(T)};
+    return e;
+  }
+
+  template <class T, class Base>
+  static bool Register(const char* name, std::function<Component*(GameObject&)> add,
+                       std::vector<FieldInfo> fields) {
+    static_assert(std::is_base_of_v<Object, T> && std::is_base_of_v<Base, T> && !std::is_same_v<T, Base>,
+                  "a registered class is an engine object derived from its base");
+    TypeInfo& e = Entry<T>();
+    e.base = &Entry<Base>();
+    e.component = std::is_base_of_v<Component, T>;
+    e.add = std::move(add);
+    e.fields = std::move(fields);
+    return Enter(e, name);
+  }
+
+  // A registered class by its C++ type (the dynamic type: typeid(*object)), or null.
+  static const TypeInfo* Of(const std::type_info& type);
+  template <class T>
+  static const TypeInfo* Of() {
+    const TypeInfo& e = Entry<T>();
+    return e.registered() ? &e : nullptr;
+  }
+  // The registered name of a type; for a class that never registered, its C++ name without
+  // namespaces. The text lives as long as the process.
+  static const char* NameOf(const std::type_info& type);
+
+  // Component classes by name.
   static const TypeInfo* Find(std::string_view name);
-  // Whether `name` is `base` or derives from it.
+  // Whether component class `name` is `base` or derives from it.
   static bool IsA(std::string_view name, std::string_view base);
   static std::vector<std::string> Names();
   // Saved fields of the class and its bases, the base's first.
   static std::vector<const FieldInfo*> Fields(std::string_view name);
+
+  // The root: engine::Object, which has no base.
+  static bool RegisterRoot();
+
+ private:
+  static bool Enter(TypeInfo& entry, const char* name);
 };
 
 }  // namespace engine
 
-#define HOSTWERK_COMPONENT_ABSTRACT(Class, Base, ...)                                             \
-  static const bool hostwerk_registered_##Class [[maybe_unused]] = ::engine::TypeRegistry::Register( \
-      {#Class, #Base, nullptr, ::engine::FieldList(__VA_ARGS__).fields})
+#define HOSTWERK_REGISTER_IMPL(Class, Base, Add, ...)                                             \
+  static const bool hostwerk_registered_##Class [[maybe_unused]] =                                \
+      ::engine::TypeRegistry::Register<Class, Base>(#Class, Add, ::engine::FieldList(__VA_ARGS__).fields)
 
-#define HOSTWERK_COMPONENT(Class, Base, ...)                                                         \
-  static const bool hostwerk_registered_##Class [[maybe_unused]] = ::engine::TypeRegistry::Register( \
-      {#Class, #Base,                                                                               \
-       [](::engine::GameObject& go) -> ::engine::Component* { return go.AddComponent<Class>(); },   \
-       ::engine::FieldList(__VA_ARGS__).fields})
+#define HOSTWERK_COMPONENT_ABSTRACT(Class, Base, ...) HOSTWERK_REGISTER_IMPL(Class, Base, nullptr, __VA_ARGS__)
+
+#define HOSTWERK_COMPONENT(Class, Base, ...)                                                          \
+  static_assert(std::is_base_of_v<::engine::Component, Class>, #Class " is not a component");       \
+  HOSTWERK_REGISTER_IMPL(                                                                            \
+      Class, Base,                                                                                   \
+      [](::engine::GameObject& go) -> ::engine::Component* { return go.AddComponent<Class>(); },     \
+      __VA_ARGS__)
+
+#define HOSTWERK_OBJECT(Class, Base)                                                                 \
+  static_assert(!std::is_base_of_v<::engine::Component, Class>, #Class " is a component");          \
+  HOSTWERK_REGISTER_IMPL(Class, Base, nullptr)

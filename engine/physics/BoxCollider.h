@@ -7,7 +7,6 @@ namespace engine {
 
 class BoxCollider : public Collider {
  public:
-  const char* TypeName() const override { return "BoxCollider"; }
 
   const Vector3& center() const { return center_; }
   void set_center(const Vector3& c) { center_ = c; }

@@ -19,7 +19,6 @@ class Collider : public Component {
  public:
   Collider();
   ~Collider() override;
-  const char* TypeName() const override { return "Collider"; }
 
   bool enabled() const { return enabled_; }
   void set_enabled(bool v) { enabled_ = v; }

@@ -21,7 +21,6 @@ class Material : public Object {
  public:
   explicit Material(Shader* shader);
   Material(const Material& other);
-  const char* TypeName() const override { return "Material"; }
 
   Shader* shader() const { return shader_.get(); }
   void set_shader(Shader* s) { shader_ = s; }

@@ -1,8 +1,11 @@
 #include "engine/render/Mesh.h"
+#include "engine/core/TypeRegistry.h"
 
 #include <algorithm>
 
 namespace engine {
+
+HOSTWERK_OBJECT(Mesh, Object);
 
 Mesh::Mesh(const Mesh& other)
     : Object(other.name()),

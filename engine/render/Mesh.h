@@ -15,7 +15,6 @@ class Mesh final : public Object {
  public:
   explicit Mesh(std::string name = {}) : Object(std::move(name)) {}
   Mesh(const Mesh& other);
-  const char* TypeName() const override { return "Mesh"; }
 
   const std::vector<Vector3>& vertices() const { return vertices_; }
   void set_vertices(std::vector<Vector3> v) { vertices_ = std::move(v); }

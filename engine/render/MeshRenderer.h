@@ -6,7 +6,6 @@ namespace engine {
 // Draws the mesh of its object with its materials.
 class MeshRenderer final : public Renderer {
  public:
-  const char* TypeName() const override { return "MeshRenderer"; }
 };
 
 }  // namespace engine

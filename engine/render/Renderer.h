@@ -16,7 +16,6 @@ class Renderer : public Component {
  public:
   Renderer() = default;
   ~Renderer() override;
-  const char* TypeName() const override { return "Renderer"; }
 
   bool enabled() const { return enabled_; }
   void set_enabled(bool v) { enabled_ = v; }

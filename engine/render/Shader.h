@@ -11,7 +11,6 @@ namespace engine {
 
 class Shader final : public Object {
  public:
-  const char* TypeName() const override { return "Shader"; }
 
   // Null for a name no shader carries.
   static Shader* Find(std::string_view name);

@@ -10,7 +10,6 @@ namespace engine {
 
 class SkinnedMeshRenderer final : public Renderer {
  public:
-  const char* TypeName() const override { return "SkinnedMeshRenderer"; }
 
   Mesh* sharedMesh() const { return sharedMesh_.get(); }
   void set_sharedMesh(Mesh* m) { sharedMesh_ = m; }

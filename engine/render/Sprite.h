@@ -13,7 +13,6 @@ class Sprite final : public Object {
  public:
   Sprite(std::string name, Texture2D* texture, const Rect& rect, const Vector2& pivot = {0.5f, 0.5f},
          float pixelsPerUnit = 100.0f);
-  const char* TypeName() const override { return "Sprite"; }
 
   Texture2D* texture() const { return texture_.get(); }
   const Rect& rect() const { return rect_; }

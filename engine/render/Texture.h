@@ -10,7 +10,6 @@ enum class FilterMode { Point = 0, Bilinear = 1, Trilinear = 2 };
 class Texture : public Object {
  public:
   explicit Texture(std::string name = {}) : Object(std::move(name)) {}
-  const char* TypeName() const override { return "Texture"; }
 
   virtual int width() const { return width_; }
   virtual int height() const { return height_; }

@@ -1,4 +1,5 @@
 #include "engine/render/Texture2D.h"
+#include "engine/core/TypeRegistry.h"
 
 #include <algorithm>
 #include <cstring>
@@ -15,6 +16,8 @@
 #include <stb_image_write.h>
 
 namespace engine {
+
+HOSTWERK_OBJECT(Texture2D, Texture);
 
 static_assert(sizeof(Color32) == 4, "pixels are copied as RGBA bytes");
 

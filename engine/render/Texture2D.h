@@ -22,7 +22,6 @@ class Texture2D : public Texture {
   Texture2D(int width, int height);
   // Copies size, pixels and sampling state.
   Texture2D(const Texture2D& other);
-  const char* TypeName() const override { return "Texture2D"; }
 
   // Decodes a PNG or JPEG image and takes its size and pixels. false (texture unchanged) when
   // the bytes are no image we can read.

@@ -27,7 +27,6 @@ class Button : public Behaviour {
   };
 
   Button();
-  const char* TypeName() const override { return "Button"; }
 
   // Shared so that a script holding the event keeps a usable object after the button is gone.
   const std::shared_ptr<ButtonClickedEvent>& onClick() const { return onClick_; }

@@ -8,7 +8,6 @@ enum class RenderMode { ScreenSpaceOverlay = 0, ScreenSpaceCamera = 1, WorldSpac
 
 class Canvas : public Behaviour {
  public:
-  const char* TypeName() const override { return "Canvas"; }
 
   RenderMode renderMode() const { return renderMode_; }
   void set_renderMode(RenderMode m) { renderMode_ = m; }

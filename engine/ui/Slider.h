@@ -6,7 +6,6 @@ namespace engine {
 
 class Slider : public Behaviour {
  public:
-  const char* TypeName() const override { return "Slider"; }
 
   float minValue() const { return minValue_; }
   void set_minValue(float v);

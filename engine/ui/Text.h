@@ -9,7 +9,6 @@ namespace engine {
 
 class Text : public Behaviour {
  public:
-  const char* TypeName() const override { return "Text"; }
 
   const std::string& text() const { return text_; }
   void set_text(std::string t) { text_ = std::move(t); }

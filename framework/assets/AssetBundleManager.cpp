@@ -316,7 +316,7 @@ HOSTWERK_BIND(AssetBundleLoadManifestOperation) { cls.base<AssetBundleLoadAssetO
 
 HOSTWERK_BIND(AssetBundleLoadLevelOperation) { cls.base<AssetBundleLoadOperation>(); }
 
-HOSTWERK_BIND(AssetBundleManager) {
+HOSTWERK_WRAP(AssetBundleManager) {
   using Self = AssetBundleManager;
   cls.enumeration("LogMode", {{"All", 0}, {"JustErrors", 1}})
       .enumeration("LogType", {{"Info", 0}, {"Warning", 1}, {"Error", 2}})

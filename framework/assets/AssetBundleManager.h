@@ -30,7 +30,6 @@ class AssetBundleManager : public Manager {
   enum class LogMode : int { All = 0, JustErrors = 1 };
   enum class LogType : int { Info = 0, Warning = 1, Error = 2 };
 
-  const char* TypeName() const override { return "AssetBundleManager"; }
 
   // Advances every operation in progress, in insertion order; finished ones leave the list.
   void Update() override;

@@ -19,10 +19,9 @@
 
 HOSTWERK_COMPONENT(ResourceManager, Manager);
 
-HOSTWERK_BIND(ResourceManager) {
+HOSTWERK_WRAP(ResourceManager) {
   using Self = ResourceManager;
-  cls.base<Manager>()
-      .method("Initialize", &Self::Initialize)
+  cls.method("Initialize", &Self::Initialize)
       .method("LoadPrefab",
               script::overloads(static_cast<void (Self::*)(const std::string&, const std::string&, Self::ObjectsCallback)>(
                                     &Self::LoadPrefab),

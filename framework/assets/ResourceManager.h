@@ -55,7 +55,6 @@ class ResourceManager : public Manager {
     ObjectsCallback sharpFunc;            // may be empty
   };
 
-  const char* TypeName() const override { return "ResourceManager"; }
 
   void Initialize(const std::string& manifestName, std::function<void()> initOK);
   void LoadPrefab(const std::string& abName, const std::string& assetName, ObjectsCallback func);

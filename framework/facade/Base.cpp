@@ -4,7 +4,7 @@
 #include "framework/facade/Controller.h"
 #include "script/ClassBuilder.h"
 
-HOSTWERK_COMPONENT_ABSTRACT(Base, Behaviour);
+HOSTWERK_COMPONENT_ABSTRACT(Base, engine::Behaviour);
 
 void Base::RegisterMessage(IView* view, const std::vector<std::string>& messages) {
   if (!view || messages.empty()) return;
@@ -21,4 +21,4 @@ AppFacade* Base::facade() {
   return m_Facade;
 }
 
-HOSTWERK_BIND(Base) { cls.base<engine::Behaviour>(); }
+HOSTWERK_WRAP(Base) {}

@@ -20,7 +20,6 @@ class AssetBundleManager;
 
 class Base : public engine::Behaviour {
  public:
-  const char* TypeName() const override { return "Base"; }
 
   // Registers or removes `view` for the names; an empty list does nothing.
   void RegisterMessage(IView* view, const std::vector<std::string>& messages);

@@ -6,4 +6,4 @@
 HOSTWERK_COMPONENT_ABSTRACT(Manager, Base);
 
 // Scripts hold managers through this class when they have no binding of their own.
-HOSTWERK_BIND(Manager) { cls.base<Base>(); }
+HOSTWERK_WRAP(Manager) {}

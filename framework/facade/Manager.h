@@ -5,5 +5,4 @@
 
 class Manager : public Base, public IManager {
  public:
-  const char* TypeName() const override { return "Manager"; }
 };

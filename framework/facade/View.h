@@ -5,6 +5,5 @@
 
 class View : public Base, public IView {
  public:
-  const char* TypeName() const override { return "View"; }
   void OnMessage(IMessage& message) override;
 };

@@ -92,9 +92,8 @@ size_t NetworkManager::PumpEvents(const Dispatch& dispatch) {
   return i;
 }
 
-HOSTWERK_BIND(NetworkManager) {
-  cls.base<Manager>()
-      .method("OnInit", &NetworkManager::OnInit)
+HOSTWERK_WRAP(NetworkManager) {
+  cls.method("OnInit", &NetworkManager::OnInit)
       .method("Unload", &NetworkManager::Unload)
       .instanceMethod("CallMethod",
                       [](NetworkManager& m, const std::string& func, std::optional<script::Values> args) {

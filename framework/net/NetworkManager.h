@@ -35,7 +35,6 @@ class NetworkManager : public Manager {
 
   NetworkManager();
   ~NetworkManager() override;
-  const char* TypeName() const override { return "NetworkManager"; }
 
   // Network.Start() and Network.Unload() in the scripts.
   void OnInit();

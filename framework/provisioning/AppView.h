@@ -14,7 +14,6 @@
 
 class AppView : public View {
  public:
-  const char* TypeName() const override { return "AppView"; }
 
   // "LoadingStart", "LoadingProgress", "LoadingEnd", "UpdateExtract", "UpdateProgress",
   // "UpdateMessage", "UpdateDownload".

@@ -459,9 +459,8 @@ engine::Routine GameManager::OnResourceReload() {
 }
 
 // Scripts hand OnMessage a message name and, optionally, a text body.
-HOSTWERK_BIND(GameManager) {
-  cls.base<Manager>()
-      .instanceMethod("OnMessage",
+HOSTWERK_WRAP(GameManager) {
+  cls.instanceMethod("OnMessage",
                       [](GameManager& self, const std::string& name, std::optional<std::string> body) {
                         Message message(name, body ? std::any(*body) : std::any());
                         self.OnMessage(message);

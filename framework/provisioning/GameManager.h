@@ -25,7 +25,6 @@ class GameManager : public Manager, public IView {
  public:
   GameManager();
   ~GameManager() override;
-  const char* TypeName() const override { return "GameManager"; }
 
   void Awake() override;
   void OnDestroy() override;

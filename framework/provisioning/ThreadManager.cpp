@@ -171,8 +171,8 @@ void ThreadManager::OnDownloadFile(const ThreadEvent& ev) {
 // Scripts queue a job as a table {Key = "UpdateDownload", evParams = {url, path[, md5]}}. The
 // worker calls back on its own threads; a script function is called on the main thread, with
 // the notification, and released there.
-HOSTWERK_BIND(ThreadManager) {
-  cls.base<Manager>().instanceMethod(
+HOSTWERK_WRAP(ThreadManager) {
+  cls.instanceMethod(
       "AddEvent", [](lua_State* L, ThreadManager& self, const script::TableRef& ev, const script::FunctionRef& func) {
         ThreadEvent job;
         const script::Value key = ev.Get("Key");

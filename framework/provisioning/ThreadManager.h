@@ -26,7 +26,6 @@ class ThreadManager : public Manager {
 
   ThreadManager();
   ~ThreadManager() override;
-  const char* TypeName() const override { return "ThreadManager"; }
 
   // Jobs: Key "UpdateDownload" with [url, local path] or [url, local path, md5 digest text];
   // Key "UpdateExtract" with any parameters.

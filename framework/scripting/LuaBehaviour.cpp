@@ -21,9 +21,8 @@
 
 HOSTWERK_COMPONENT(LuaBehaviour, View);
 
-HOSTWERK_BIND(LuaBehaviour) {
-  cls.base<Base>()
-      .method("OnInit", &LuaBehaviour::OnInit)
+HOSTWERK_WRAP(LuaBehaviour) {
+  cls.method("OnInit", &LuaBehaviour::OnInit)
       .method("AddClick", &LuaBehaviour::AddClick)
       .method("RemoveClick", &LuaBehaviour::RemoveClick)
       .method("ClearClick", &LuaBehaviour::ClearClick)

@@ -50,7 +50,6 @@ class LuaBehaviour : public View {
   std::map<std::string, script::FunctionRef> buttons;
 
  public:
-  const char* TypeName() const override { return "LuaBehaviour"; }
 
   // Binds `luatable` (an empty one keeps the current table), reads its functions when the
   // script host runs, then calls its "Awake". `text` is not used.

@@ -118,9 +118,8 @@ void LuaManager::ResetLuaBundle() {
 
 LuaManager* LuaManager::Registered() { return AppFacade::Instance()->GetManager<LuaManager>(ManagerName::Lua); }
 
-HOSTWERK_BIND(LuaManager) {
-  cls.base<Manager>()
-      .method("InitStart", &LuaManager::InitStart)
+HOSTWERK_WRAP(LuaManager) {
+  cls.method("InitStart", &LuaManager::InitStart)
       .method("Restart", &LuaManager::Restart)
       .method("ResetLuaBundle", &LuaManager::ResetLuaBundle)
       .method("DoFile", &LuaManager::DoFile)

@@ -23,7 +23,6 @@ class LuaManager : public Manager {
  public:
   LuaManager();
   ~LuaManager() override;
-  const char* TypeName() const override { return "LuaManager"; }
 
   // Creation: loader, machine (native libraries, bound classes), routine bridge.
   void Awake() override;

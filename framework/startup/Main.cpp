@@ -3,6 +3,6 @@
 #include "engine/core/TypeRegistry.h"
 #include "framework/facade/AppFacade.h"
 
-HOSTWERK_COMPONENT(Main, Behaviour);
+HOSTWERK_COMPONENT(Main, engine::Behaviour);
 
 void Main::Start() { AppFacade::Instance()->StartUp(); }

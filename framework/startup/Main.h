@@ -4,6 +4,5 @@
 
 class Main : public engine::Behaviour {
  public:
-  const char* TypeName() const override { return "Main"; }
   void Start() override;
 };

@@ -20,7 +20,6 @@ using json = nlohmann::json;
 // A component whose saved fields point at other objects; it notes what it saw when it woke.
 class ClonePointer : public Behaviour {
  public:
-  const char* TypeName() const override { return "ClonePointer"; }
   void Awake() override { sawInAwake = target ? target->gameObject()->name() : "nothing"; }
 
   Ref<Transform> target;
@@ -39,7 +38,6 @@ HOSTWERK_COMPONENT(ClonePointer, Behaviour, Field<ClonePointer>("target", &Clone
 // Registered with no saved fields of its own is fine; not registered at all is not.
 class Unregistered : public Behaviour {
  public:
-  const char* TypeName() const override { return "Unregistered"; }
 };
 
 namespace {

@@ -64,11 +64,9 @@ struct ThrowingView : IView {
 
 class ManagerA : public Manager {
  public:
-  const char* TypeName() const override { return "ManagerA"; }
 };
 class ManagerB : public Manager {
  public:
-  const char* TypeName() const override { return "ManagerB"; }
 };
 
 // A scene view that records what it hears, and may destroy another view when it hears "X".

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "engine/core/TypeRegistry.h"
 #include "script/ClassBuilder.h"
 #include "tests/script/binding/TestClasses.h"
 
@@ -26,6 +27,10 @@ void Calc::FailWithGuard(const std::string& message) {
 }
 
 std::vector<Node*> Nodes::Both() { return pair; }
+
+HOSTWERK_OBJECT(Node, engine::Object);
+HOSTWERK_OBJECT(Leaf, Node);
+HOSTWERK_OBJECT(Mover, engine::Object);
 
 namespace {
 int level = 0;
@@ -63,7 +68,7 @@ HOSTWERK_BIND_AS(bindtest::Calc, "Calc") {
       .enumeration("Color", {{"Red", 1}, {"Green", 2}});
 }
 
-HOSTWERK_BIND_AS(bindtest::Node, "Node") {
+HOSTWERK_WRAP(bindtest::Node) {
   cls.property("value", &Node::Value, &Node::SetValue)
       .property("name", [](const Node& n) { return n.name(); })
       .method("Describe", &Node::Describe)
@@ -74,8 +79,8 @@ HOSTWERK_BIND_AS(bindtest::Node, "Node") {
       .field("fixed", &Node::fixed);
 }
 
-HOSTWERK_BIND_AS(bindtest::Leaf, "Leaf") {
-  cls.base<Node>().method("Kind", &Leaf::Kind).method("Depth", &Leaf::Depth);
+HOSTWERK_WRAP(bindtest::Leaf) {
+  cls.method("Kind", &Leaf::Kind).method("Depth", &Leaf::Depth);
 }
 
 HOSTWERK_BIND_AS(bindtest::Nodes, "Nodes") {
@@ -117,6 +122,6 @@ HOSTWERK_BIND_AS(bindtest::Vec2, "Vec2") {
       )");
 }
 
-HOSTWERK_BIND_AS(bindtest::Mover, "Mover") {
+HOSTWERK_WRAP(bindtest::Mover) {
   cls.property("position", &Mover::position, &Mover::set_position);
 }

@@ -59,7 +59,6 @@ struct Guard {
 class Node : public engine::Object {
  public:
   explicit Node(std::string name = "node") : engine::Object(std::move(name)) {}
-  const char* TypeName() const override { return "Node"; }
   void Destroy() { MarkDestroyed(); }
 
   int Value() const { return value_; }
@@ -78,7 +77,6 @@ class Node : public engine::Object {
 class Leaf : public Node {
  public:
   explicit Leaf(std::string name = "leaf") : Node(std::move(name)) {}
-  const char* TypeName() const override { return "Leaf"; }
   std::string Kind() const { return "leaf"; }
   int Depth() const { return 2; }
 };
@@ -87,7 +85,6 @@ class Leaf : public Node {
 class Unbound : public Node {
  public:
   Unbound() : Node("unbound") {}
-  const char* TypeName() const override { return "Unbound"; }
 };
 
 // Functions over engine objects.
@@ -142,7 +139,6 @@ struct Vec2 {
 class Mover : public engine::Object {
  public:
   Mover() : engine::Object("mover") {}
-  const char* TypeName() const override { return "Mover"; }
   Vec2 position() const { return position_; }
   void set_position(const Vec2& p) { position_ = p; }
 
@@ -156,5 +152,5 @@ template <>
 struct script::ValueType<bindtest::Vec2> {
   static constexpr const char* kName = "Vec2";
   static constexpr auto kFields =
-      std::make_tuple(script::Field("x", &bindtest::Vec2::x), script::Field("y", &bindtest::Vec2::y));
+      std::make_tuple(engine::Field("x", &bindtest::Vec2::x), engine::Field("y", &bindtest::Vec2::y));
 };

@@ -29,14 +29,13 @@ namespace enginetest {
 // A component that exists only for these tests, registered with the engine and the scripts.
 class Marker : public engine::Behaviour {
  public:
-  const char* TypeName() const override { return "Marker"; }
   int hits = 0;
 };
-HOSTWERK_COMPONENT(Marker, Behaviour);
+HOSTWERK_COMPONENT(Marker, engine::Behaviour);
 }  // namespace enginetest
 
-HOSTWERK_BIND_AS(enginetest::Marker, "Marker") {
-  cls.base<engine::Behaviour>().field("hits", &enginetest::Marker::hits);
+HOSTWERK_WRAP(enginetest::Marker) {
+  cls.field("hits", &enginetest::Marker::hits);
 }
 
 namespace {

@@ -8,9 +8,8 @@ namespace {
 using engine::GameObject;
 }  // namespace
 
-HOSTWERK_BIND_AS(engine::GameObject, "GameObject") {
-  cls.base<engine::Object>()
-      .method("New", [](std::optional<std::string> name) {
+HOSTWERK_WRAP(engine::GameObject) {
+  cls.method("New", [](std::optional<std::string> name) {
         return GameObject::Create(name ? *name : "New Game Object");
       })
       .method("Find", [](std::string_view name) { return GameObject::Find(name); })

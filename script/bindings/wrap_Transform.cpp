@@ -9,11 +9,8 @@ using engine::Transform;
 using engine::Vector3;
 }  // namespace
 
-HOSTWERK_BIND_AS(engine::Transform, "Transform") {
-  cls.base<engine::Component>()
-      .property("localPosition", &Transform::localPosition, &Transform::set_localPosition)
-      .property("localRotation", &Transform::localRotation, &Transform::set_localRotation)
-      .property("localScale", &Transform::localScale, &Transform::set_localScale)
+HOSTWERK_WRAP(engine::Transform) {
+  cls.savedFields()  // localPosition, localRotation, localScale
       .property("localEulerAngles", &Transform::localEulerAngles, &Transform::set_localEulerAngles)
       .property("position", &Transform::position, &Transform::set_position)
       .property("rotation", &Transform::rotation, &Transform::set_rotation)

@@ -13,7 +13,7 @@ namespace {
 using engine::Object;
 }  // namespace
 
-HOSTWERK_BIND_AS(engine::Object, "Object") {
+HOSTWERK_WRAP(engine::Object) {
   cls.property("name", [](const Object& o) { return o.name(); },
                [](Object& o, const std::string& n) { o.set_name(n); })
       .method("GetInstanceID", &Object::GetInstanceID)

@@ -1,0 +1,6 @@
+// AssetBundles for scripts: an engine object with a name; members pass them between native calls.
+#include "engine/assets/AssetBundle.h"
+
+#include "script/ClassBuilder.h"
+
+HOSTWERK_WRAP(engine::AssetBundle) {}

@@ -1,0 +1,6 @@
+// Materials for scripts: an engine object with a name; members pass them between native calls.
+#include "engine/render/Material.h"
+
+#include "script/ClassBuilder.h"
+
+HOSTWERK_WRAP(engine::Material) {}
