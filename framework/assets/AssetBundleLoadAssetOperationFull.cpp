@@ -2,6 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "framework/assets/AssetBundleManager.h"
+#include "script/ClassBuilder.h"
 
 AssetBundleLoadAssetOperationFull::AssetBundleLoadAssetOperationFull(std::string bundleName, std::string assetName,
                                                                      std::string type)
@@ -53,3 +54,5 @@ engine::Object* AssetBundleLoadAssetOperationFull::GetAssetObject() {
   if (!m_Request || !m_Request->isCompleted()) return nullptr;
   return m_Request->asset();
 }
+
+HOSTWERK_BIND(AssetBundleLoadAssetOperationFull) { cls.base<AssetBundleLoadAssetOperation>(); }

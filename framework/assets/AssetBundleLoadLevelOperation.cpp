@@ -2,6 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "framework/assets/AssetBundleManager.h"
+#include "script/ClassBuilder.h"
 
 AssetBundleLoadLevelOperation::AssetBundleLoadLevelOperation(std::string assetbundleName, std::string levelName,
                                                              bool isAdditive)
@@ -41,3 +42,5 @@ bool AssetBundleLoadLevelOperation::ReportError() {
   }
   return true;
 }
+
+HOSTWERK_BIND(AssetBundleLoadLevelOperation) { cls.base<AssetBundleLoadOperation>(); }

@@ -3,6 +3,7 @@
 #include "engine/assets/AssetBundleManifest.h"
 #include "engine/core/Log.h"
 #include "framework/assets/AssetBundleManager.h"
+#include "script/ClassBuilder.h"
 
 bool AssetBundleLoadManifestOperation::Update() {
   AssetBundleLoadAssetOperationFull::Update();
@@ -14,3 +15,5 @@ bool AssetBundleLoadManifestOperation::Update() {
   // The manifest bundle failed: nothing more will happen.
   return m_DownloadingError.empty();
 }
+
+HOSTWERK_BIND(AssetBundleLoadManifestOperation) { cls.base<AssetBundleLoadAssetOperationFull>(); }

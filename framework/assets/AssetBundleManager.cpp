@@ -291,31 +291,6 @@ void AssetBundleManager::ResetForTests() {
 
 // --- scripts -------------------------------------------------------------------------------------
 
-HOSTWERK_BIND(LoadedAssetBundle) {
-  cls.property("m_AssetBundle", [](const LoadedAssetBundle& b) { return b.m_AssetBundle.get(); })
-      .field("m_ReferencedCount", &LoadedAssetBundle::m_ReferencedCount)
-      .field("unload", &LoadedAssetBundle::unload)
-      .method("OnUnload", &LoadedAssetBundle::OnUnload);
-}
-
-HOSTWERK_BIND(AssetBundleLoadOperation) {
-  cls.method("Update", &AssetBundleLoadOperation::Update)
-      .method("IsDone", &AssetBundleLoadOperation::IsDone)
-      .method("MoveNext", &AssetBundleLoadOperation::MoveNext)
-      .method("Reset", &AssetBundleLoadOperation::Reset)
-      .property("Current", [](const AssetBundleLoadOperation&) { return static_cast<engine::Object*>(nullptr); });
-}
-
-HOSTWERK_BIND(AssetBundleLoadAssetOperation) {
-  cls.base<AssetBundleLoadOperation>().method("GetAsset", &AssetBundleLoadAssetOperation::GetAssetObject);
-}
-
-HOSTWERK_BIND(AssetBundleLoadAssetOperationFull) { cls.base<AssetBundleLoadAssetOperation>(); }
-
-HOSTWERK_BIND(AssetBundleLoadManifestOperation) { cls.base<AssetBundleLoadAssetOperationFull>(); }
-
-HOSTWERK_BIND(AssetBundleLoadLevelOperation) { cls.base<AssetBundleLoadOperation>(); }
-
 HOSTWERK_WRAP(AssetBundleManager) {
   using Self = AssetBundleManager;
   cls.enumeration("LogMode", {{"All", 0}, {"JustErrors", 1}})
