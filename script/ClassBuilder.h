@@ -2,38 +2,33 @@
 // Binding a C++ class to scripts, one registration per class.
 //
 // An engine class (derived from engine::Object) is bound with HOSTWERK_WRAP: its script name
-// and base come from its registration in the engine's type registry
-// (engine/core/TypeRegistry.h), so they are never written here. Its script face lives in
-// script/bindings/wrap_<Class>.cpp for engine classes, in the class's own .cpp for framework
-// classes. `savedFields()` makes every saved field of the class a script property, with the
-// same checks as a load from a prefab; the binding lists only the other members:
+// and base come from its registration in the engine's type registry (engine/core/TypeRegistry.h,
+// which has the complete example of a component), so they are never written here. The script
+// face of an engine class lives in script/bindings/wrap_<Class>.cpp; a framework class binds
+// itself in its own .cpp. `savedFields()` makes every saved field of the class a script
+// property with the checks of a load from a prefab; the binding lists only the other members:
 //
-//   // engine/ui/Slider.cpp registers the class and its saved fields:
-//   //   HOSTWERK_COMPONENT(Slider, Behaviour,
-//   //       Field<Slider>("value", &Slider::value, &Slider::set_value));
-//   // script/bindings/wrap_Slider.cpp:
-//   HOSTWERK_WRAP(engine::Slider) {
-//     cls.savedFields()                                   // Slider.value, read and write
-//        .property("normalizedValue", &engine::Slider::normalizedValue)  // a getter: read-only
-//        .method("Press", &engine::Slider::Press);
+//   HOSTWERK_WRAP(engine::Gauge) {
+//     cls.savedFields()                                    // level, vertical: read and write
+//         .property("percent", &engine::Gauge::percent)     // a getter only: read-only
+//         .method("Fill", &engine::Gauge::Fill);
 //   }
 //
 // A plain class (held by std::shared_ptr, or a class of static members) and a value type keep
-// HOSTWERK_BIND, which names the class itself:
+// HOSTWERK_BIND, which names the class; a plain base is declared with cls.base<B>():
 //
-//   HOSTWERK_BIND(Util) {
-//     cls.method("Int", &Util::Int)
+//   HOSTWERK_BIND(Util) {                             // HOSTWERK_BIND_AS(app::Util, "Util")
+//     cls.method("Int", &Util::Int)                   // for a qualified C++ name
 //        .method("Random", script::overloads(&Util::RandomInt, &Util::RandomFloat))
-//        .property("DataPath", &Util::DataPath);   // a getter only: read-only
+//        .property("DataPath", &Util::DataPath);     // a getter only: read-only
 //   }
-//   // for a qualified name: HOSTWERK_BIND_AS(app::Util, "Util"); a plain base: cls.base<B>()
 //
 // The class becomes a global of its name. Member function pointers become instance methods
 // (called with ':'), free functions and capture-free lambdas static ones (called with '.').
 // Every member is its own lua_CFunction; the callable rides in an upvalue, so a call does no
 // lookup by name. Overloads are chosen by the kinds of the arguments. A member whose parameter
 // or result is a class scripts do not see (bound by neither macro) makes the bindings fail
-// when a machine is made, naming the class and the member.
+// when a machine is made, naming the member and the class.
 #include <array>
 #include <cstring>
 #include <functional>

@@ -1,5 +1,4 @@
 #include "engine/assets/AssetBundle.h"
-#include "engine/core/TypeRegistry.h"
 
 #include "engine/core/ProcessState.h"
 #include "engine/crypto/Md5.h"
@@ -14,11 +13,13 @@
 #include "engine/assets/AsyncLoads.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/TypeRegistry.h"
 #include "engine/io/ZipArchive.h"
 
 namespace engine {
 
 HOSTWERK_OBJECT(AssetBundle, Object);
+
 namespace {
 using json = nlohmann::json;
 

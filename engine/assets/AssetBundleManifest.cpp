@@ -1,11 +1,12 @@
 #include "engine/assets/AssetBundleManifest.h"
-#include "engine/core/TypeRegistry.h"
 
 #include <deque>
 #include <set>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
+
+#include "engine/core/TypeRegistry.h"
 
 namespace engine {
 

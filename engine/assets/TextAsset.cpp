@@ -1,4 +1,5 @@
 #include "engine/assets/TextAsset.h"
+
 #include "engine/core/TypeRegistry.h"
 
 namespace engine {

@@ -2,37 +2,52 @@
 // The engine's registry of its object classes, keyed by the C++ type: the name, the base (as
 // the base's entry), the factory and the saved fields of each. It is the one statement of a
 // class: Object::TypeName() reads the name from it, components are added by name (scripts,
-// prefabs, scenes), saved fields are stored in prefabs and scenes and copied by clones, and
-// the script layer takes each engine class's script name and base from it.
+// prefabs, scenes), saved fields are stored in prefabs and scenes and copied by clones, and the
+// script layer takes each engine class's script name and base from it.
 //
-// Every class registers itself once, in its own .cpp, inside its namespace:
+// A component class with saved fields and script members of its own, complete:
 //
-//   // Slider.h: no TypeName() override, nothing else to declare.
-//   class Slider : public Behaviour {
+//   // engine/ui/Gauge.h: no TypeName() override, no base or name stated anywhere else.
+//   class Gauge : public Behaviour {
 //    public:
-//     float value() const;  void set_value(float v);
-//     bool interactable = true;
-//     void Press();
+//     float level() const { return level_; }
+//     void set_level(float v);            // clamps to [0, 1]
+//     bool vertical = false;              // a public member can be a saved field too
+//     float Fill(float amount);           // script-only members are bound, not saved
+//    private:
+//     float level_ = 0;
 //   };
 //
-//   // Slider.cpp
-//   #include "engine/core/SavedFields.h"  // only where a class has saved fields
-//   HOSTWERK_COMPONENT(Slider, Behaviour,
-//       Field<Slider>("value", &Slider::value, &Slider::set_value),
-//       Field("interactable", &Slider::interactable));
+//   // engine/ui/Gauge.cpp, inside namespace engine:
+//   #include "engine/core/SavedFields.h"  // only where a class has saved fields (JSON inside)
+//   HOSTWERK_COMPONENT(Gauge, Behaviour,
+//                      Field<Gauge>("level", &Gauge::level, &Gauge::set_level),
+//                      Field("vertical", &Gauge::vertical));
 //
-//   // script/bindings/wrap_Slider.cpp (or, for a framework class, in the class's own .cpp):
-//   // name and base come from the registration above; the saved fields become properties.
-//   HOSTWERK_WRAP(engine::Slider) { cls.savedFields().method("Press", &engine::Slider::Press); }
+//   // script/bindings/wrap_Gauge.cpp (a framework class binds itself in its own .cpp):
+//   #include "engine/ui/Gauge.h"
+//   #include "script/ClassBuilder.h"
+//   HOSTWERK_WRAP(engine::Gauge) {
+//     cls.savedFields()                            // Gauge.level, Gauge.vertical
+//         .method("Fill", &engine::Gauge::Fill);
+//   }
+//
+// Scripts then see a global Gauge whose base is Behaviour (members of Behaviour, Component and
+// Object reach it), `g.level = 2` runs set_level, and `g.level = "full"` fails naming
+// Gauge.level. An engine object that is not a component (an asset kind):
+//
+//   HOSTWERK_OBJECT(Tileset, Object);            // in Tileset.cpp; no factory, no saved fields
+//   HOSTWERK_WRAP(engine::Tileset) { cls.property("tileCount", &engine::Tileset::tileCount); }
 //
 // The forms:
 //   HOSTWERK_COMPONENT(Class, Base[, fields...]);           a component scripts and files can add
 //   HOSTWERK_COMPONENT_ABSTRACT(Class, Base[, fields...]);  a component base, no factory
-//   HOSTWERK_OBJECT(Class, Base);                           an engine object that is not a
-//                                                           component (assets, GameObject)
-// A class's saved fields are its base's followed by its own; a field is an engine::Field
-// (engine/core/Field.h), or a whole std::vector<FieldInfo> (a class with private fields can
-// hand over `Class::SavedFields()`).
+//   HOSTWERK_OBJECT(Class, Base);                           an engine object, not a component
+// `Class` is written unqualified, in its namespace (it becomes the name); `Base` is a type
+// visible there. A class's saved fields are its base's followed by its own; a field is an
+// engine::Field (engine/core/Field.h), or a whole std::vector<FieldInfo> (a class with private
+// fields can hand over `Class::SavedFields()`). A class that never registers still has a
+// TypeName(), its C++ name without namespaces, but no script face and no saved fields.
 #include <functional>
 #include <string>
 #include <string_view>

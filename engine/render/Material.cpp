@@ -1,9 +1,11 @@
 #include "engine/render/Material.h"
+
 #include "engine/core/TypeRegistry.h"
 
 namespace engine {
 
 HOSTWERK_OBJECT(Material, Object);
+
 namespace {
 template <class M, class V>
 V Get(const M& map, std::string_view name, V fallback) {

@@ -1,7 +1,8 @@
 #include "engine/render/Mesh.h"
-#include "engine/core/TypeRegistry.h"
 
 #include <algorithm>
+
+#include "engine/core/TypeRegistry.h"
 
 namespace engine {
 

@@ -1,13 +1,15 @@
 #include "engine/render/Shader.h"
-#include "engine/core/TypeRegistry.h"
 
 #include <algorithm>
 #include <map>
 #include <memory>
 
+#include "engine/core/TypeRegistry.h"
+
 namespace engine {
 
 HOSTWERK_OBJECT(Shader, Object);
+
 namespace {
 using Table = std::map<std::string, std::unique_ptr<Shader>, std::less<>>;
 

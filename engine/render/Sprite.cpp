@@ -1,4 +1,5 @@
 #include "engine/render/Sprite.h"
+
 #include "engine/core/TypeRegistry.h"
 
 namespace engine {

@@ -1,5 +1,4 @@
 #include "engine/render/Texture2D.h"
-#include "engine/core/TypeRegistry.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,6 +13,8 @@
 #define STBI_WRITE_NO_STDIO
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
+
+#include "engine/core/TypeRegistry.h"
 
 namespace engine {
 
