@@ -23,9 +23,16 @@ struct BenchUtil {
   static engine::Vector3 Make(float x, float y, float z) { return {x, y, z}; }
 };
 
-class BenchTransform : public engine::Object {
+// The measured class has only the members bound below, as the hand-written counterpart: its
+// C++ base is not registered, so scripts see no base class and no inherited members.
+class BenchObject : public engine::Object {
  public:
-  BenchTransform() : engine::Object("bench") {}
+  using engine::Object::Object;
+};
+
+class BenchTransform : public BenchObject {
+ public:
+  BenchTransform() : BenchObject("bench") {}
   engine::Vector3 localPosition() const { return position_; }
   void set_localPosition(const engine::Vector3& v) { position_ = v; }
 
@@ -33,7 +40,7 @@ class BenchTransform : public engine::Object {
   engine::Vector3 position_{1, 2, 3};
 };
 
-HOSTWERK_OBJECT(BenchTransform, engine::Object);
+HOSTWERK_OBJECT(BenchTransform, BenchObject);
 
 }  // namespace benchbind
 

@@ -336,8 +336,8 @@ struct SeenCheck {
     Args(member, self, static_cast<typename S::Args*>(nullptr));
   }
   template <class... A>
-  static void Args(std::string_view member, bool self, std::tuple<A...>*) {
-    int at = self ? -1 : 0;  // the number scripts see; self is not counted
+  static void Args([[maybe_unused]] std::string_view member, bool self, std::tuple<A...>*) {
+    [[maybe_unused]] int at = self ? -1 : 0;  // the number scripts see; self is not counted
     (
         [&] {
           if (SlotsOf<Bare<A>>() == 0) return;

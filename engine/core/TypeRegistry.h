@@ -144,7 +144,11 @@ class TypeRegistry {
   // can be named before it has registered.
   template <class T>
   static TypeInfo& Entry() {
-    static TypeInfo e{&typeid(T)};
+    static TypeInfo e = [] {
+      TypeInfo t;
+      t.type = &typeid(T);
+      return t;
+    }();
     return e;
   }
 
