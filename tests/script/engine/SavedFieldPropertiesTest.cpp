@@ -6,9 +6,9 @@
 
 #include "engine/core/Behaviour.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/ProcessState.h"
 #include "engine/core/SavedFields.h"
 #include "engine/core/Transform.h"
-#include "engine/core/World.h"
 #include "engine/physics/BoxCollider.h"
 #include "script/ClassBuilder.h"
 #include "script/LuaState.h"
@@ -57,12 +57,12 @@ namespace {
 class SavedFieldPropertiesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::World::Instance().Reset();
+    engine::ProcessState::ResetAll();
     Eval(vm, "go = GameObject.New('probe') p = go:AddComponent('Probe') other = GameObject.New('other')");
     probe = engine::GameObject::Find("probe")->GetComponent<fieldtest::Probe>();
     ASSERT_NE(probe, nullptr);
   }
-  void TearDown() override { engine::World::Instance().Reset(); }
+  void TearDown() override { engine::ProcessState::ResetAll(); }
   script::LuaState vm;
   fieldtest::Probe* probe = nullptr;
 };
