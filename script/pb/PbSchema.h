@@ -1,0 +1,97 @@
+#pragma once
+// The message types a Lua machine knows: a descriptor pool of its own, filled from serialized
+// descriptor sets, and for each message type the facts the codec needs, worked out once.
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace google::protobuf {
+class Descriptor;
+class DescriptorPool;
+class EnumDescriptor;
+class FieldDescriptor;
+class FileDescriptorProto;
+}  // namespace google::protobuf
+
+namespace script::pb {
+
+// Bad input to the codec. The field path grows as the error leaves nested messages.
+class PbError : public std::runtime_error {
+ public:
+  explicit PbError(std::string message) : std::runtime_error(message), message_(std::move(message)) {}
+  // Puts "name" or "[index]" in front of the path.
+  void Prepend(std::string_view segment);
+  const std::string& path() const { return path_; }
+  const std::string& message() const { return message_; }
+
+ private:
+  std::string path_;
+  std::string message_;
+};
+
+// Nested messages deeper than this are refused, on encode and on decode.
+inline constexpr int kMaxDepth = 100;
+
+enum class WireType : uint8_t { Varint = 0, Fixed64 = 1, Length = 2, StartGroup = 3, EndGroup = 4, Fixed32 = 5 };
+
+struct MessageInfo;
+
+struct FieldInfo {
+  const google::protobuf::FieldDescriptor* fd = nullptr;
+  std::string name;
+  int number = 0;
+  int type = 0;          // google::protobuf::FieldDescriptor::Type
+  WireType wire = WireType::Varint;  // of one value, unpacked
+  bool repeated = false;
+  bool packed = false;   // written packed
+  bool packable = false; // may arrive packed
+  bool map = false;
+  bool presence = false; // written even when it holds the default value
+  int oneof = -1;        // index of its real oneof in the message, or -1
+  const google::protobuf::EnumDescriptor* enumType = nullptr;
+  bool enumOpen = false; // accepts numbers it does not name
+  const google::protobuf::Descriptor* messageType = nullptr;  // message, group or map entry
+  mutable const MessageInfo* message = nullptr;                // filled on first use
+};
+
+struct MessageInfo {
+  const google::protobuf::Descriptor* d = nullptr;
+  std::string fullName;
+  std::vector<FieldInfo> fields;      // by field number
+  std::vector<int16_t> byNumber;      // field number -> index in fields, -1 for none (small numbers)
+  std::vector<std::vector<int>> oneofs;  // field indexes of each real oneof
+  const FieldInfo* Find(int number) const;
+};
+
+class PbSchema {
+ public:
+  PbSchema();
+  ~PbSchema();
+  PbSchema(const PbSchema&) = delete;
+  PbSchema& operator=(const PbSchema&) = delete;
+
+  // Adds the files of a serialized descriptor set. On failure returns false with the reason
+  // in `error`, and the known types stay as they were.
+  bool Load(std::string_view bytes, std::string& error);
+
+  // The message type of a full name (a leading '.' allowed), or null.
+  const MessageInfo* Message(std::string_view name);
+  const MessageInfo& Message(const FieldInfo& field);
+  const google::protobuf::EnumDescriptor* Enum(std::string_view name) const;
+
+  bool defaults = false;  // decode fills absent fields with their defaults
+
+ private:
+  const MessageInfo& Info(const google::protobuf::Descriptor* d);
+
+  std::unique_ptr<google::protobuf::DescriptorPool> pool_;
+  std::vector<std::unique_ptr<google::protobuf::FileDescriptorProto>> files_;  // in build order
+  std::unordered_map<const google::protobuf::Descriptor*, std::unique_ptr<MessageInfo>> infos_;
+  std::unordered_map<std::string_view, const MessageInfo*> byName_;
+};
+
+}  // namespace script::pb
