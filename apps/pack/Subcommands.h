@@ -17,5 +17,6 @@ using Args = std::vector<std::string>;
 
 int Bundles(const Args& args);
 int Lua(const Args& args);
+int Proto(const Args& args);
 
 }  // namespace pack

@@ -18,6 +18,7 @@ struct Subcommand {
 constexpr Subcommand kSubcommands[] = {
     {"bundles", "bundles SRC OUT   asset bundles listed in SRC/bundles.json, and the manifest bundle PublishAssets", pack::Bundles},
     {"lua", "lua SRC OUT       the script bundle lua.orbis3d from the .lua files below SRC", pack::Lua},
+    {"proto", "proto SRC OUT.pb  one descriptor set for pb.load from the .proto files below SRC", pack::Proto},
     {"data", "data CONTENT OUT  the packed resource file data.zembrio and its marker", pack::RunData},
     {"files", "files DIR [--sign KEYFILE]   the update list DIR/files.txt (and its signature)", pack::RunFiles},
     {"app", "app --content DIR --base-id B --patch-id P --out PACKAGE [--with-bundles]   a package (.apk: a zip)", pack::RunApp},
