@@ -2,9 +2,10 @@
 # The demo game, end to end: usage examples/demo/run.sh BUILD_DIR
 #
 # Builds the game's package with the tools (the script bundle, the asset bundles with their
-# manifest, the game's data files, then an Android package), and boots it with the player in Android mode from a fresh
-# data folder: extraction with its progress, patch selection, the manifest load, Main.main, a
-# "LoadingEnd", a login panel loaded from the "UI/Login" bundle with its script table (Awake,
+# manifest, the descriptor set of its messages, the game's data files, then an Android
+# package), and boots it with the player in Android mode from a fresh data folder: extraction
+# with its progress, patch selection, the manifest load, Main.main, a message encoded and
+# decoded with pb, a "LoadingEnd", a login panel loaded from the "UI/Login" bundle with its script table (Awake,
 # Start, a few Updates, a click on its button, the bundle's unload), a reboot asked for by the
 # scripts, Main.main again, and a quit. Exits 0 when all of that happened without an error
 # line, 1 otherwise.
@@ -31,6 +32,7 @@ trap 'rm -rf "$work"' EXIT
 echo "== building the demo package"
 "$pack" lua "$demo/lua" "$work/content" || exit 1
 "$pack" bundles "$demo/bundles" "$work/content" || exit 1
+"$pack" proto "$demo/proto" "$work/content/proto/demo.pb" || exit 1
 cp -R "$demo/data/." "$work/content/" || exit 1
 "$pack" app --content "$work/content" --base-id 1 --patch-id 1 --out "$work/demo.apk" || exit 1
 
@@ -51,6 +53,7 @@ expect "正在解压:("
 expect "patchRoot:"
 expect "set AssetBundleManifestObject"
 expect "demo: Main.main"
+expect "demo: pb round trip, "
 expect "[loading] done"
 expect "demo: panel Awake"
 expect "demo: panel Start"

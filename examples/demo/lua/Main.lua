@@ -5,6 +5,7 @@
 -- Second boot: say so and quit.
 require "Game"
 require "LoginPanel"
+require "Messages"
 
 Main = {}
 
@@ -18,6 +19,7 @@ function Main.main()
     Application.Quit(0)
   else
     Game.Greet("first boot")
+    Messages.RoundTrip()
     Tools.SendMessageCommand(NotiConst.LOADING_END, "")
     LoginPanel.Show(function()
       Tools.WriteAllText(flag, "rebooting")
