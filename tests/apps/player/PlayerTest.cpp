@@ -155,7 +155,8 @@ std::string DemoPackage(const TempDir& where) {
   const std::string content = (where / "content").string();
   const std::string apk = (where / "demo.apk").string();
   const std::string build = "'" + pack + "' lua '" + demo + "/lua' '" + content + "' >/dev/null && '" + pack +
-                            "' bundles '" + demo + "/bundles' '" + content + "' >/dev/null && cp -R '" + demo +
+                            "' bundles '" + demo + "/bundles' '" + content + "' >/dev/null && '" + pack + "' proto '" + demo +
+                            "/proto' '" + content + "/proto/demo.pb' >/dev/null && cp -R '" + demo +
                             "/data/.' '" + content + "/' && '" + pack + "' app --content '" + content +
                             "' --base-id 1 --patch-id 1 --out '" + apk + "' >/dev/null";
   EXPECT_EQ(std::system(build.c_str()), 0) << build;
@@ -179,7 +180,7 @@ TEST(Player, BootsTheDemoThroughARebootToItsQuitAndShowsTheLoadingPanel) {
     EXPECT_TRUE(HasLine(r, line)) << line << "\n" << r.out;
   // Plain lines when the output is no terminal: the status text and the slider's percentage.
   EXPECT_TRUE(HasLine(r, "[loading] 0%")) << r.out;
-  EXPECT_TRUE(HasLine(r, "[loading] 正在解压:(66%) 66%")) << r.out;  // 12 of the 18 files
+  EXPECT_TRUE(HasLine(r, "[loading] 正在解压:(63%) 63%")) << r.out;  // 12 of the 19 files
   EXPECT_EQ(CountLines(r, "[loading] done"), 1u) << "the scripts' LoadingEnd takes the panel down\n" << r.out;
   EXPECT_EQ(r.out.find("[error]"), std::string::npos) << r.out;
 
@@ -210,7 +211,7 @@ TEST(Player, AnUpdateKeyIsReadAtStartAndRefusesAnUnsignedList) {
                         "--update", "--update-url", server.baseUrl() + "/", "--update-key", (scratch / "k.pub").string()});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("update lists must be signed"), std::string::npos) << r.out;
-  EXPECT_TRUE(HasLine(r, "[loading] 更新失败!>files.txt.sig 66%")) << r.out;
+  EXPECT_TRUE(HasLine(r, "[loading] 更新失败!>files.txt.sig 63%")) << r.out;  // the slider where extraction left it
   EXPECT_EQ(r.out.find("demo: Main.main"), std::string::npos) << r.out;
 }
 
