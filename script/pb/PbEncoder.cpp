@@ -374,9 +374,8 @@ void PbEncoder::Scalar(const FieldInfo& f, int index, uint64_t& bits, const char
         if (!v) throw PbError("unknown value \"" + std::string(s, n) + "\" of enum " + f.enumType->full_name());
         number = v->number();
       } else if (lua_type(L_, index) == LUA_TNUMBER) {
+        // Any number, named or not: decode gives unnamed ones as numbers, and they go back.
         number = Integer<int32_t>(L_, index, f.type);
-        if (!f.enumOpen && !f.enumType->FindValueByNumber(number))
-          throw PbError("unknown value " + std::to_string(number) + " of enum " + f.enumType->full_name());
       } else {
         Expected(L_, index, "enum name or number");
       }

@@ -175,10 +175,7 @@ const MessageInfo& PbSchema::Info(const gp::Descriptor* d) {
     f.map = fd->is_map();
     f.presence = fd->has_presence();
     if (const gp::OneofDescriptor* o = fd->real_containing_oneof()) f.oneof = o->index();
-    if (fd->type() == gp::FieldDescriptor::TYPE_ENUM) {
-      f.enumType = fd->enum_type();
-      f.enumOpen = f.enumType->file()->syntax() == gp::FileDescriptor::SYNTAX_PROTO3;
-    }
+    if (fd->type() == gp::FieldDescriptor::TYPE_ENUM) f.enumType = fd->enum_type();
     if (fd->type() == gp::FieldDescriptor::TYPE_MESSAGE || fd->type() == gp::FieldDescriptor::TYPE_GROUP)
       f.messageType = fd->message_type();
     m.fields.push_back(std::move(f));

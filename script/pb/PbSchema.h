@@ -53,7 +53,6 @@ struct FieldInfo {
   bool presence = false; // written even when it holds the default value
   int oneof = -1;        // index of its real oneof in the message, or -1
   const google::protobuf::EnumDescriptor* enumType = nullptr;
-  bool enumOpen = false; // accepts numbers it does not name
   const google::protobuf::Descriptor* messageType = nullptr;  // message, group or map entry
   mutable const MessageInfo* message = nullptr;                // filled on first use
 };
