@@ -12,7 +12,6 @@
 #include <google/protobuf/io/zero_copy_stream_impl_lite.h>
 #include <lua.hpp>
 
-#include "script/LuaState.h"
 
 namespace {
 
@@ -47,7 +46,8 @@ message Old {
 
 const char* kCheck = R"(
 local pb = require "pb"
-return function(type, bytes, defaults)
+return function(schema, type, bytes, defaults)
+  assert(pb.load(schema))
   pb.option("defaults", defaults)
   local ok, t = pcall(pb.decode, type, bytes)
   if not ok then return true end
@@ -66,36 +66,41 @@ void Add(google::protobuf::FileDescriptorSet& set, const char* name, const char*
   file->set_name(name);
 }
 
-struct Machine {
-  Machine() {
+// The schema, compiled once.
+const std::string& Schema() {
+  static const std::string bytes = [] {
     google::protobuf::FileDescriptorSet set;
     Add(set, "f.proto", kProto);
     Add(set, "g.proto", kOldProto);
-    const std::string bytes = set.SerializeAsString();
-    lua_State* L = vm.L();
-    lua_pushlstring(L, bytes.data(), bytes.size());
-    lua_setglobal(L, "set");
-    vm.DoString("assert(require('pb').load(set))");
-    if (luaL_loadstring(L, kCheck) != 0 || lua_pcall(L, 0, 1, 0) != 0) std::abort();
-    check = luaL_ref(L, LUA_REGISTRYINDEX);
-  }
-  script::LuaState vm;
-  int check = LUA_NOREF;
-};
+    return set.SerializeAsString();
+  }();
+  return bytes;
+}
 
 }  // namespace
 
+extern "C" int luaopen_pb(lua_State* L);
+
+// A fresh machine for each input, closed before the input ends: LuaJIT keeps its references in
+// tagged values the leak checker cannot follow, so a machine kept alive between inputs would
+// look like a leak.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static Machine machine;
   if (size < 1) return 0;
-  lua_State* L = machine.vm.L();
-  const int top = lua_gettop(L);
-  lua_rawgeti(L, LUA_REGISTRYINDEX, machine.check);
+  const std::string& schema = Schema();
+  lua_State* L = luaL_newstate();
+  luaL_openlibs(L);
+  lua_getglobal(L, "package");
+  lua_getfield(L, -1, "loaded");
+  lua_pushcfunction(L, luaopen_pb);
+  lua_call(L, 0, 1);
+  lua_setfield(L, -2, "pb");
+  lua_pop(L, 2);
+  if (luaL_loadstring(L, kCheck) != 0 || lua_pcall(L, 0, 1, 0) != 0) std::abort();
+  lua_pushlstring(L, schema.data(), schema.size());
   lua_pushstring(L, data[0] & 1 ? "g.Old" : "f.Node");
   lua_pushlstring(L, reinterpret_cast<const char*>(data + 1), size - 1);
   lua_pushboolean(L, data[0] & 2);
-  if (lua_pcall(L, 3, 1, 0) != 0 || !lua_toboolean(L, -1)) std::abort();
-  lua_settop(L, top);
-  lua_gc(L, LUA_GCSTEP, 0);
+  if (lua_pcall(L, 4, 1, 0) != 0 || !lua_toboolean(L, -1)) std::abort();
+  lua_close(L);
   return 0;
 }
