@@ -25,7 +25,7 @@ using script::pb::PbSchema;
 
 struct PbState {
   PbSchema schema;
-  std::string buffer;  // reused by every encode
+  script::pb::PbEncoder::Buffer buffer;  // reused by every encode
 };
 
 PbState& State(lua_State* L) { return *static_cast<PbState*>(lua_touserdata(L, lua_upvalueindex(1))); }
@@ -92,10 +92,11 @@ int Encode(lua_State* L) {
   const script::pb::MessageInfo& m = CheckMessage(L, "encode", name);
   return Guarded(L, "encode", m.fullName, [&] {
     PbState& s = State(L);
-    s.buffer.clear();
-    script::pb::PbEncoder(s.schema, L, s.buffer).Encode(m, 2);
+    s.buffer.Clear();
+    lua_pushvalue(L, lua_upvalueindex(2));
+    script::pb::PbEncoder(s.schema, L, lua_gettop(L), s.buffer).Encode(m, 2);
     lua_pushlstring(L, s.buffer.data(), s.buffer.size());
-    if (s.buffer.capacity() > (1u << 20)) std::string().swap(s.buffer);
+    s.buffer.Trim();
     return 1;
   });
 }
@@ -105,7 +106,8 @@ int Decode(lua_State* L) {
   std::string_view bytes = CheckBytes(L, 2);
   const script::pb::MessageInfo& m = CheckMessage(L, "decode", name);
   return Guarded(L, "decode", m.fullName, [&] {
-    script::pb::PbDecoder(State(L).schema, L).Decode(m, bytes);
+    lua_pushvalue(L, lua_upvalueindex(2));
+    script::pb::PbDecoder(State(L).schema, L, lua_gettop(L)).Decode(m, bytes);
     return 1;
   });
 }
@@ -197,11 +199,13 @@ extern "C" int luaopen_pb(lua_State* L) {
   lua_setfield(L, -2, "__gc");
   lua_setmetatable(L, -2);
   const int state = lua_gettop(L);
+  lua_newtable(L);  // the field names as Lua strings
   for (const luaL_Reg* r = kFunctions; r->name; ++r) {
     lua_pushvalue(L, state);
-    lua_pushcclosure(L, r->func, 1);
-    lua_setfield(L, -3, r->name);
+    lua_pushvalue(L, state + 1);
+    lua_pushcclosure(L, r->func, 2);
+    lua_setfield(L, state - 1, r->name);
   }
-  lua_pop(L, 1);
+  lua_pop(L, 2);
   return 1;
 }

@@ -1,5 +1,6 @@
 #include "script/pb/PbDecoder.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <string>
@@ -56,13 +57,26 @@ const char* PbDecoder::Length(const char* end) {
 
 void PbDecoder::Decode(const MessageInfo& m, std::string_view bytes) {
   p_ = bytes.data();
-  lua_newtable(L_);
+  lua_createtable(L_, 0, m.keysHint);
   Message(m, lua_gettop(L_), bytes.data() + bytes.size(), 1);
+}
+
+void PbDecoder::SubMessage(const FieldInfo& f, int index, const char* end, int depth) {
+  const MessageInfo& sub = schema_.Message(f);
+  if (index == 0) {
+    lua_createtable(L_, 0, sub.keysHint);
+    index = lua_gettop(L_);
+  }
+  if (f.type == FD::TYPE_GROUP)
+    Message(sub, index, end, depth + 1, f.number);
+  else
+    Message(sub, index, Length(end), depth + 1);
 }
 
 void PbDecoder::Message(const MessageInfo& m, int index, const char* end, int depth, int group) {
   if (depth > kMaxDepth) throw PbError("nesting deeper than " + std::to_string(kMaxDepth));
   if (!lua_checkstack(L_, 8)) throw PbError("Lua stack overflow");
+  int fields = 0;
   while (p_ < end) {
     const uint64_t tag = Varint(end);
     const uint64_t number = tag >> 3;
@@ -70,10 +84,13 @@ void PbDecoder::Message(const MessageInfo& m, int index, const char* end, int de
     if (number == 0 || number > 536870911) throw PbError("bad field number " + std::to_string(number));
     if (wire == WireType::EndGroup) {
       if (static_cast<int>(number) != group) throw PbError("unexpected end of group " + std::to_string(number));
+      m.keysHint = std::min(fields, static_cast<int>(m.fields.size()));
+      if (schema_.defaults) FillDefaults(m, index);
       return;
     }
     const FieldInfo* f = m.Find(static_cast<int>(number));
     if (f && (wire == f->wire || (f->packable && wire == WireType::Length))) {
+      ++fields;
       try {
         Field(m, *f, wire, index, end, depth);
       } catch (PbError& e) {
@@ -86,6 +103,7 @@ void PbDecoder::Message(const MessageInfo& m, int index, const char* end, int de
     }
   }
   if (group >= 0) throw PbError("truncated input: group " + std::to_string(group) + " has no end");
+  m.keysHint = std::min(fields, static_cast<int>(m.fields.size()));
   if (schema_.defaults) FillDefaults(m, index);
 }
 
@@ -98,12 +116,7 @@ void PbDecoder::Field(const MessageInfo& m, const FieldInfo& f, WireType wire, i
     const int n = static_cast<int>(lua_objlen(L_, list));
     try {
       if (f.type == FD::TYPE_MESSAGE || f.type == FD::TYPE_GROUP) {
-        lua_newtable(L_);
-        const int t = lua_gettop(L_);
-        if (f.type == FD::TYPE_GROUP)
-          Message(schema_.Message(f), t, end, depth + 1, f.number);
-        else
-          Message(schema_.Message(f), t, Length(end), depth + 1);
+        SubMessage(f, 0, end, depth);
         lua_rawseti(L_, list, n + 1);
       } else if (wire != f.wire) {  // a packed run: the caller let only that through
         Packed(f, list, Length(end));
@@ -118,20 +131,17 @@ void PbDecoder::Field(const MessageInfo& m, const FieldInfo& f, WireType wire, i
     lua_pop(L_, 1);
     return;
   }
-  lua_pushlstring(L_, f.name.data(), f.name.size());
+  names_.Push(f);
   if (f.type == FD::TYPE_MESSAGE || f.type == FD::TYPE_GROUP) {
     // A message seen twice is merged into the first.
     lua_pushvalue(L_, -1);
     lua_rawget(L_, index);
-    if (lua_type(L_, -1) != LUA_TTABLE) {
+    if (lua_type(L_, -1) == LUA_TTABLE) {
+      SubMessage(f, lua_gettop(L_), end, depth);
+    } else {
       lua_pop(L_, 1);
-      lua_newtable(L_);
+      SubMessage(f, 0, end, depth);
     }
-    const int t = lua_gettop(L_);
-    if (f.type == FD::TYPE_GROUP)
-      Message(schema_.Message(f), t, end, depth + 1, f.number);
-    else
-      Message(schema_.Message(f), t, Length(end), depth + 1);
   } else {
     Scalar(f, end);
   }
@@ -141,7 +151,7 @@ void PbDecoder::Field(const MessageInfo& m, const FieldInfo& f, WireType wire, i
     for (int other : m.oneofs[static_cast<size_t>(f.oneof)]) {
       const FieldInfo& o = m.fields[static_cast<size_t>(other)];
       if (&o == &f) continue;
-      lua_pushlstring(L_, o.name.data(), o.name.size());
+      names_.Push(o);
       lua_pushnil(L_);
       lua_rawset(L_, index);
     }
@@ -162,7 +172,7 @@ void PbDecoder::MapEntry(const FieldInfo& f, int index, const char* end, int dep
   const FieldInfo& value = entry.fields[1];
   Container(f, index);
   const int map = lua_gettop(L_);
-  lua_newtable(L_);
+  lua_createtable(L_, 0, 2);
   const int e = lua_gettop(L_);
   const bool defaults = schema_.defaults;
   schema_.defaults = false;
@@ -173,13 +183,13 @@ void PbDecoder::MapEntry(const FieldInfo& f, int index, const char* end, int dep
     throw;
   }
   schema_.defaults = defaults;
-  lua_pushlstring(L_, key.name.data(), key.name.size());
+  names_.Push(key);
   lua_rawget(L_, e);
   if (lua_isnil(L_, -1)) {
     lua_pop(L_, 1);
     PushDefault(key);
   }
-  lua_pushlstring(L_, value.name.data(), value.name.size());
+  names_.Push(value);
   lua_rawget(L_, e);
   if (lua_isnil(L_, -1)) {
     lua_pop(L_, 1);
@@ -193,12 +203,12 @@ void PbDecoder::MapEntry(const FieldInfo& f, int index, const char* end, int dep
 }
 
 void PbDecoder::Container(const FieldInfo& f, int index) {
-  lua_pushlstring(L_, f.name.data(), f.name.size());
+  names_.Push(f);
   lua_rawget(L_, index);
   if (lua_type(L_, -1) == LUA_TTABLE) return;
   lua_pop(L_, 1);
   lua_newtable(L_);
-  lua_pushlstring(L_, f.name.data(), f.name.size());
+  names_.Push(f);
   lua_pushvalue(L_, -2);
   lua_rawset(L_, index);
 }
@@ -286,12 +296,12 @@ void PbDecoder::PushDefault(const FieldInfo& f) {
 void PbDecoder::FillDefaults(const MessageInfo& m, int index) {
   for (const FieldInfo& f : m.fields) {
     if (f.oneof >= 0 || (!f.repeated && (f.type == FD::TYPE_MESSAGE || f.type == FD::TYPE_GROUP))) continue;
-    lua_pushlstring(L_, f.name.data(), f.name.size());
+    names_.Push(f);
     lua_rawget(L_, index);
     const bool missing = lua_isnil(L_, -1);
     lua_pop(L_, 1);
     if (!missing) continue;
-    lua_pushlstring(L_, f.name.data(), f.name.size());
+    names_.Push(f);
     if (f.repeated)
       lua_newtable(L_);
     else

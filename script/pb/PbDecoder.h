@@ -12,7 +12,8 @@ namespace script::pb {
 
 class PbDecoder {
  public:
-  PbDecoder(PbSchema& schema, lua_State* L) : schema_(schema), L_(L) {}
+  // `names` is the stack index of the machine's table of field names.
+  PbDecoder(PbSchema& schema, lua_State* L, int names) : schema_(schema), L_(L), names_(L, names, schema) {}
 
   // Pushes a new table with the message; throws PbError for bad bytes.
   void Decode(const MessageInfo& m, std::string_view bytes);
@@ -21,6 +22,9 @@ class PbDecoder {
   // Reads fields into the table at `index` up to `end`, or up to the end of group `group`.
   void Message(const MessageInfo& m, int index, const char* end, int depth, int group = -1);
   void Field(const MessageInfo& m, const FieldInfo& f, WireType wire, int index, const char* end, int depth);
+  // Reads a message or group field into the table at `index`, or into a new table pushed when
+  // `index` is 0.
+  void SubMessage(const FieldInfo& f, int index, const char* end, int depth);
   void Packed(const FieldInfo& f, int index, const char* end);
   void MapEntry(const FieldInfo& f, int index, const char* end, int depth);
   // Pushes one value of a scalar field.
@@ -36,6 +40,7 @@ class PbDecoder {
 
   PbSchema& schema_;
   lua_State* L_;
+  LuaNames names_;
   const char* p_ = nullptr;
 };
 

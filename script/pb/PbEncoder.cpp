@@ -44,8 +44,9 @@ template <class T>
 T Integer(lua_State* L, int index, int type) {
   if (lua_type(L, index) == LUA_TNUMBER) {
     double v = lua_tonumber(L, index);
-    const double top = std::ldexp(1.0, std::numeric_limits<T>::digits);
-    const double lo = std::is_signed_v<T> ? -top : 0.0;
+    // The range as doubles: [-2^63, 2^63) for int64, [0, 2^32) for uint32, and so on.
+    constexpr double top = 2.0 * static_cast<double>(T(1) << (std::numeric_limits<T>::digits - 1));
+    constexpr double lo = std::is_signed_v<T> ? -top : 0.0;
     if (!(v == std::trunc(v))) Expected(L, index, "integer");
     if (!(v >= lo && v < top))
       throw PbError(Describe(L, index) + " out of range for " + TypeName(type));
@@ -77,37 +78,55 @@ void PbEncoder::Tag(int number, WireType wire) {
   Varint((static_cast<uint64_t>(number) << 3) | static_cast<uint64_t>(wire));
 }
 
+char* PbEncoder::Buffer::Grow(size_t n) {
+  size_t capacity = std::max<size_t>({capacity_ * 2, size_ + n, 256});
+  auto bigger = std::make_unique<char[]>(capacity);
+  if (size_) std::memcpy(bigger.get(), data_.get(), size_);
+  data_ = std::move(bigger);
+  capacity_ = capacity;
+  return data_.get() + size_;
+}
+
 void PbEncoder::Varint(uint64_t v) {
-  char buf[10];
+  char* p = out_.Room(10);
   size_t n = 0;
   while (v >= 0x80) {
-    buf[n++] = static_cast<char>(v | 0x80);
+    p[n++] = static_cast<char>(v | 0x80);
     v >>= 7;
   }
-  buf[n++] = static_cast<char>(v);
-  out_.append(buf, n);
+  p[n++] = static_cast<char>(v);
+  out_.size_ += n;
+}
+
+void PbEncoder::Bytes(const char* p, size_t n) {
+  if (n) std::memcpy(out_.Room(n), p, n);
+  out_.size_ += n;
 }
 
 size_t PbEncoder::BeginLength() {
-  out_.push_back('\0');
-  return out_.size();
+  *out_.Room(1) = '\0';
+  return ++out_.size_;
 }
 
 void PbEncoder::EndLength(size_t start) {
-  size_t len = out_.size() - start;
+  const size_t len = out_.size_ - start;
   if (len > static_cast<size_t>(std::numeric_limits<int32_t>::max())) throw PbError("message larger than 2 GB");
   if (len < 0x80) {
-    out_[start - 1] = static_cast<char>(len);
+    out_.data_[start - 1] = static_cast<char>(len);
     return;
   }
+  // The length takes more than the one byte kept for it: move the body up.
   char buf[10];
   size_t n = 0;
   for (uint64_t v = len;; v >>= 7) {
     buf[n++] = static_cast<char>(v >= 0x80 ? (v & 0x7f) | 0x80 : v);
     if (v < 0x80) break;
   }
-  out_[start - 1] = buf[0];
-  out_.insert(start, buf + 1, n - 1);
+  out_.Room(n - 1);
+  char* body = out_.data_.get() + start;
+  std::memmove(body + n - 1, body, len);
+  std::memcpy(body - 1, buf, n);
+  out_.size_ += n - 1;
 }
 
 void PbEncoder::Message(const MessageInfo& m, int index, int depth) {
@@ -118,7 +137,7 @@ void PbEncoder::Message(const MessageInfo& m, int index, int depth) {
   const char** seen = m.oneofs.size() > 8 ? moreOneofs.data() : oneofSeen;
   int found = 0;
   for (const FieldInfo& f : m.fields) {
-    lua_pushlstring(L_, f.name.data(), f.name.size());
+    names_.Push(f);
     lua_rawget(L_, index);
     if (lua_isnil(L_, -1)) {
       lua_pop(L_, 1);
@@ -391,22 +410,18 @@ void PbEncoder::Write(const FieldInfo& f, uint64_t bits, const char* bytes, size
   switch (f.wire) {
     case WireType::Varint:
       return Varint(bits);
-    case WireType::Fixed32: {
-      char b[4];
-      for (int i = 0; i < 4; ++i) b[i] = static_cast<char>(bits >> (8 * i));
-      out_.append(b, 4);
-      return;
-    }
+    case WireType::Fixed32:
     case WireType::Fixed64: {
-      char b[8];
-      for (int i = 0; i < 8; ++i) b[i] = static_cast<char>(bits >> (8 * i));
-      out_.append(b, 8);
+      const size_t n = f.wire == WireType::Fixed32 ? 4 : 8;
+      char* p = out_.Room(n);
+      for (size_t i = 0; i < n; ++i) p[i] = static_cast<char>(bits >> (8 * i));
+      out_.size_ += n;
       return;
     }
     case WireType::Length:
       if (size > static_cast<size_t>(std::numeric_limits<int32_t>::max())) throw PbError("value larger than 2 GB");
       Varint(size);
-      out_.append(bytes, size);
+      Bytes(bytes, size);
       return;
     default:
       throw PbError("cannot write this wire type");

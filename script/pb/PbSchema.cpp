@@ -5,6 +5,7 @@
 
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/descriptor.pb.h>
+#include <lua.hpp>
 
 namespace script::pb {
 
@@ -127,6 +128,7 @@ bool PbSchema::Load(std::string_view bytes, std::string& error) {
   for (auto& f : built) files_.push_back(std::move(f));
   byName_.clear();
   infos_.clear();
+  nameSlots = 0;
   pool_ = std::move(pool);
   return true;
 }
@@ -189,6 +191,15 @@ const MessageInfo& PbSchema::Info(const gp::Descriptor* d) {
     if (m.fields[i].oneof >= 0) m.oneofs[static_cast<size_t>(m.fields[i].oneof)].push_back(static_cast<int>(i));
   }
   return m;
+}
+
+void LuaNames::Push(const FieldInfo& f) const {
+  if (f.nameSlot == 0) {
+    lua_pushlstring(L_, f.name.data(), f.name.size());
+    f.nameSlot = ++schema_.nameSlots;
+    lua_rawseti(L_, table_, f.nameSlot);
+  }
+  lua_rawgeti(L_, table_, f.nameSlot);
 }
 
 }  // namespace script::pb

@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
+struct lua_State;
+
 namespace google::protobuf {
 class Descriptor;
 class DescriptorPool;
@@ -55,6 +57,7 @@ struct FieldInfo {
   const google::protobuf::EnumDescriptor* enumType = nullptr;
   const google::protobuf::Descriptor* messageType = nullptr;  // message, group or map entry
   mutable const MessageInfo* message = nullptr;                // filled on first use
+  mutable int nameSlot = 0;  // where LuaNames keeps the name as a Lua string, 0 before first use
 };
 
 struct MessageInfo {
@@ -63,6 +66,7 @@ struct MessageInfo {
   std::vector<FieldInfo> fields;      // by field number
   std::vector<int16_t> byNumber;      // field number -> index in fields, -1 for none (small numbers)
   std::vector<std::vector<int>> oneofs;  // field indexes of each real oneof
+  mutable int keysHint = 0;  // keys of the table decoded last: the size to make the next one
   const FieldInfo* Find(int number) const;
 };
 
@@ -83,6 +87,7 @@ class PbSchema {
   const google::protobuf::EnumDescriptor* Enum(std::string_view name) const;
 
   bool defaults = false;  // decode fills absent fields with their defaults
+  int nameSlots = 0;      // field names made Lua strings so far; restarts when the types change
 
  private:
   const MessageInfo& Info(const google::protobuf::Descriptor* d);
@@ -91,6 +96,19 @@ class PbSchema {
   std::vector<std::unique_ptr<google::protobuf::FileDescriptorProto>> files_;  // in build order
   std::unordered_map<const google::protobuf::Descriptor*, std::unique_ptr<MessageInfo>> infos_;
   std::unordered_map<std::string_view, const MessageInfo*> byName_;
+};
+
+// The field names as Lua strings, made once and kept in a table of the machine, so that
+// reading and writing a field does not make its key again.
+class LuaNames {
+ public:
+  LuaNames(lua_State* L, int table, PbSchema& schema) : L_(L), table_(table), schema_(schema) {}
+  void Push(const FieldInfo& f) const;
+
+ private:
+  lua_State* L_;
+  int table_;
+  PbSchema& schema_;
 };
 
 }  // namespace script::pb
