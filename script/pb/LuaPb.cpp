@@ -50,7 +50,7 @@ int Guarded(lua_State* L, const char* what, std::string_view type, Body body) {
     try {
       return body();
     } catch (const PbError& e) {
-      error = e.path().empty() ? e.message() : e.path() + ": " + e.message();
+      error = e.path().empty() ? std::string(e.what()) : e.path() + ": " + e.what();
     } catch (const std::bad_alloc&) {
       error = "out of memory";
     }

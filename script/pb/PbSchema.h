@@ -24,15 +24,13 @@ namespace script::pb {
 // Bad input to the codec. The field path grows as the error leaves nested messages.
 class PbError : public std::runtime_error {
  public:
-  explicit PbError(std::string message) : std::runtime_error(message), message_(std::move(message)) {}
+  using std::runtime_error::runtime_error;
   // Puts "name" or "[index]" in front of the path.
   void Prepend(std::string_view segment);
   const std::string& path() const { return path_; }
-  const std::string& message() const { return message_; }
 
  private:
   std::string path_;
-  std::string message_;
 };
 
 // Nested messages deeper than this are refused, on encode and on decode.
