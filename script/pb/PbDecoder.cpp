@@ -84,9 +84,7 @@ void PbDecoder::Message(const MessageInfo& m, int index, const char* end, int de
     if (number == 0 || number > 536870911) throw PbError("bad field number " + std::to_string(number));
     if (wire == WireType::EndGroup) {
       if (static_cast<int>(number) != group) throw PbError("unexpected end of group " + std::to_string(number));
-      m.keysHint = std::min(fields, static_cast<int>(m.fields.size()));
-      if (schema_.defaults) FillDefaults(m, index);
-      return;
+      return Done(m, index, fields);
     }
     const FieldInfo* f = m.Find(static_cast<int>(number));
     if (f && (wire == f->wire || (f->packable && wire == WireType::Length))) {
@@ -103,7 +101,12 @@ void PbDecoder::Message(const MessageInfo& m, int index, const char* end, int de
     }
   }
   if (group >= 0) throw PbError("truncated input: group " + std::to_string(group) + " has no end");
+  Done(m, index, fields);
+}
+
+void PbDecoder::Done(const MessageInfo& m, int index, int fields) {
   m.keysHint = std::min(fields, static_cast<int>(m.fields.size()));
+  if (m.hasRequired) CheckRequired(m, index);
   if (schema_.defaults) FillDefaults(m, index);
 }
 
@@ -290,6 +293,21 @@ void PbDecoder::PushDefault(const FieldInfo& f) {
       return lua_pushlstring(L_, s.data(), s.size());
     }
     default: return lua_pushnil(L_);
+  }
+}
+
+void PbDecoder::CheckRequired(const MessageInfo& m, int index) {
+  for (const FieldInfo& f : m.fields) {
+    if (!f.required) continue;
+    names_.Push(f);
+    lua_rawget(L_, index);
+    const bool missing = lua_isnil(L_, -1);
+    lua_pop(L_, 1);
+    if (missing) {
+      PbError e("missing required field");
+      e.Prepend(f.name);
+      throw e;
+    }
   }
 }
 

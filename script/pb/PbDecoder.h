@@ -30,6 +30,9 @@ class PbDecoder {
   // Pushes one value of a scalar field.
   void Scalar(const FieldInfo& f, const char* end);
   void PushDefault(const FieldInfo& f);
+  // After the last field of a message: the size hint, the required fields, the defaults.
+  void Done(const MessageInfo& m, int index, int fields);
+  void CheckRequired(const MessageInfo& m, int index);
   void FillDefaults(const MessageInfo& m, int index);
   // Pushes the table of a repeated or map field, made when missing.
   void Container(const FieldInfo& f, int index);

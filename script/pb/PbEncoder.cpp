@@ -141,6 +141,11 @@ void PbEncoder::Message(const MessageInfo& m, int index, int depth) {
     lua_rawget(L_, index);
     if (lua_isnil(L_, -1)) {
       lua_pop(L_, 1);
+      if (f.required) {
+        PbError e("missing required field");
+        e.Prepend(f.name);
+        throw e;
+      }
       continue;
     }
     ++found;

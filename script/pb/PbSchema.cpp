@@ -176,6 +176,8 @@ const MessageInfo& PbSchema::Info(const gp::Descriptor* d) {
     f.packable = fd->is_packable();
     f.map = fd->is_map();
     f.presence = fd->has_presence();
+    f.required = fd->is_required();
+    m.hasRequired |= f.required;
     if (const gp::OneofDescriptor* o = fd->real_containing_oneof()) f.oneof = o->index();
     if (fd->type() == gp::FieldDescriptor::TYPE_ENUM) f.enumType = fd->enum_type();
     if (fd->type() == gp::FieldDescriptor::TYPE_MESSAGE || fd->type() == gp::FieldDescriptor::TYPE_GROUP)

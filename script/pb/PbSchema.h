@@ -51,6 +51,7 @@ struct FieldInfo {
   bool packable = false; // may arrive packed
   bool map = false;
   bool presence = false; // written even when it holds the default value
+  bool required = false;
   int oneof = -1;        // index of its real oneof in the message, or -1
   const google::protobuf::EnumDescriptor* enumType = nullptr;
   const google::protobuf::Descriptor* messageType = nullptr;  // message, group or map entry
@@ -64,6 +65,7 @@ struct MessageInfo {
   std::vector<FieldInfo> fields;      // by field number
   std::vector<int16_t> byNumber;      // field number -> index in fields, -1 for none (small numbers)
   std::vector<std::vector<int>> oneofs;  // field indexes of each real oneof
+  bool hasRequired = false;
   mutable int keysHint = 0;  // keys of the table decoded last: the size to make the next one
   const FieldInfo* Find(int number) const;
 };

@@ -238,6 +238,8 @@ TEST_F(PbCodec, BadInputIsAScriptErrorNamingTypeAndField) {
       {"pb.encode('t.All', {color = 'PURPLE'})", "color: unknown value \"PURPLE\" of enum t.Color"},
       {"pb.encode('t.All', {color = 2^31})", "color: number 2147483648 out of range for enum"},
       {"pb.encode('t.All', {text = 'a', other = {}})", "more than one field of oneof 'choice' set"},
+      {"pb.encode('t2.Old', {a = 1})", "pb.encode t2.Old: r: missing required field"},
+      {"pb.decode('t2.Old', '\\8\\1')", "pb.decode t2.Old: r: missing required field"},
       {"local t = {} t.child = t pb.encode('t.All', t)", "nesting deeper than 100"},
       {"pb.decode('t.All', string.sub(pb.encode('t.All', {s = 'hello'}), 1, -2))", "pb.decode t.All: s: length 5 past the end (4 bytes left)"},
       {"pb.decode('t.All', '\\122\\255\\255\\255\\255\\7')", "by: length 2147483647 past the end (0 bytes left)"},
