@@ -47,10 +47,13 @@ T Integer(lua_State* L, int index, int type) {
     // The range as doubles: [-2^63, 2^63) for int64, [0, 2^32) for uint32, and so on.
     constexpr double top = 2.0 * static_cast<double>(T(1) << (std::numeric_limits<T>::digits - 1));
     constexpr double lo = std::is_signed_v<T> ? -top : 0.0;
-    if (!(v == std::trunc(v))) Expected(L, index, "integer");
-    if (!(v >= lo && v < top))
-      throw PbError(Describe(L, index) + " out of range for " + TypeName(type));
-    return static_cast<T>(v);
+    if (v >= lo && v < top) {
+      const T i = static_cast<T>(v);
+      if (static_cast<double>(i) == v) return i;
+      Expected(L, index, "integer");
+    }
+    if (v != v || std::isinf(v) || v != std::trunc(v)) Expected(L, index, "integer");
+    throw PbError(Describe(L, index) + " out of range for " + TypeName(type));
   }
   if constexpr (sizeof(T) == 8) {
     if (lua_type(L, index) == LUA_TSTRING) {
