@@ -283,6 +283,13 @@ void PbEncoder::Map(const FieldInfo& f, int index, int depth) {
     items.push_back(it);
   }
   std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.sort < b.sort; });
+  // A 64-bit key may come as a number and as a string of the same value.
+  auto twice = std::adjacent_find(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.sort == b.sort; });
+  if (twice != items.end()) {
+    const std::string key = twice->luaType == LUA_TSTRING ? std::string(twice->text, twice->size)
+                                                           : std::to_string(std::get<int64_t>(twice->sort));
+    throw PbError("map key " + key + " given twice");
+  }
   for (const Item& it : items) {
     if (it.luaType == LUA_TNUMBER)
       lua_pushnumber(L_, it.number);

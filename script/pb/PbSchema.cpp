@@ -12,6 +12,12 @@ namespace script::pb {
 namespace gp = google::protobuf;
 
 void PbError::Prepend(std::string_view segment) {
+  // Past a length the path keeps its innermost part.
+  constexpr size_t kLongest = 160;
+  if (path_.size() >= kLongest) {
+    if (path_.compare(0, 3, "...") != 0) path_.insert(0, "...");
+    return;
+  }
   if (!path_.empty() && path_.front() != '[') path_.insert(path_.begin(), '.');
   path_.insert(0, segment);
 }

@@ -235,12 +235,13 @@ TEST_F(PbCodec, BadInputIsAScriptErrorNamingTypeAndField) {
       {"pb.encode('t.All', {names = {'a', 2}})", "names[2]: string expected, got number 2"},
       {"pb.encode('t.All', {counts = {a = 'x'}})", "counts[\"a\"]: integer expected, got string"},
       {"pb.encode('t.All', {counts = {[1] = 1}})", "string key expected, got number 1"},
+      {"pb.encode('t.All', {by_id = {[5] = {}, ['5'] = {}}})", "by_id: map key 5 given twice"},
       {"pb.encode('t.All', {color = 'PURPLE'})", "color: unknown value \"PURPLE\" of enum t.Color"},
       {"pb.encode('t.All', {color = 2^31})", "color: number 2147483648 out of range for enum"},
       {"pb.encode('t.All', {text = 'a', other = {}})", "more than one field of oneof 'choice' set"},
       {"pb.encode('t2.Old', {a = 1})", "pb.encode t2.Old: r: missing required field"},
       {"pb.decode('t2.Old', '\\8\\1')", "pb.decode t2.Old: r: missing required field"},
-      {"local t = {} t.child = t pb.encode('t.All', t)", "nesting deeper than 100"},
+      {"local t = {} t.child = t pb.encode('t.All', t)", "child.child: nesting deeper than 100"},
       {"pb.decode('t.All', string.sub(pb.encode('t.All', {s = 'hello'}), 1, -2))", "pb.decode t.All: s: length 5 past the end (4 bytes left)"},
       {"pb.decode('t.All', '\\122\\255\\255\\255\\255\\7')", "by: length 2147483647 past the end (0 bytes left)"},
       {"pb.decode('t.All', '\\8')", "truncated input"},
@@ -251,7 +252,7 @@ TEST_F(PbCodec, BadInputIsAScriptErrorNamingTypeAndField) {
       {"pb.decode('t.All', '\\0')", "bad field number 0"},
       {"pb.decode('t.All', '\\203\\1\\8\\1')", "truncated input: group"},
       {"pb.decode('t.All', '\\204\\1')", "unexpected end of group 25"},
-      {"pb.decode('t.All', tooDeep)", "nesting deeper than 100"},
+      {"pb.decode('t.All', tooDeep)", "pb.decode t.All: ...child.child"},  // a long path keeps its inner end
       {"pb.option('colour', true)", "unknown option 'colour'"},
   };
   SetBytes("tooDeep", Nested(101));
