@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <google/protobuf/compiler/importer.h>
@@ -14,6 +14,7 @@
 #include <google/protobuf/descriptor.pb.h>
 
 #include "apps/pack/Subcommands.h"
+#include "engine/io/AtomicFile.h"
 
 namespace pack {
 namespace {
@@ -43,23 +44,6 @@ void AddInOrder(const gp::FileDescriptor* file, std::set<const gp::FileDescripto
   if (!done.insert(file).second) return;
   for (int i = 0; i < file->dependency_count(); ++i) AddInOrder(file->dependency(i), done, set);
   file->CopyTo(set.add_file());
-}
-
-void WriteWhole(const fs::path& p, const std::string& bytes) {
-  if (p.has_parent_path()) fs::create_directories(p.parent_path());
-  fs::path tmp = p;
-  tmp += ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      std::error_code ignored;
-      fs::remove(tmp, ignored);
-      throw PackError("cannot write '" + tmp.string() + "'");
-    }
-  }
-  fs::rename(tmp, p);
 }
 
 }  // namespace
@@ -93,7 +77,8 @@ int Proto(const Args& args) {
   std::set<const gp::FileDescriptor*> done;
   for (const gp::FileDescriptor* f : files) AddInOrder(f, done, set);
   const std::string bytes = set.SerializeAsString();
-  WriteWhole(out, bytes);
+  if (out.has_parent_path()) fs::create_directories(out.parent_path());
+  engine::AtomicFile::Write(out, std::string_view(bytes), false);
   std::printf("wrote %s: %d file(s), %zu byte(s)\n", out.string().c_str(), set.file_size(), bytes.size());
   return 0;
 }

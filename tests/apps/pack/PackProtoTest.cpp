@@ -62,7 +62,9 @@ TEST(PackProto, BadFilesFailWithTheirPlaceAndWriteNothing) {
     EXPECT_NE(run.output.find(c.error), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("nothing written"), std::string::npos) << run.output;
     EXPECT_EQ(out.Read("game.pb"), "the previous set");
-    EXPECT_FALSE(fs::exists(out / "game.pb.tmp"));
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(out.path())) ++files;
+    EXPECT_EQ(files, 1u) << "no temporary left beside it";
   }
 }
 
