@@ -10,6 +10,7 @@ PACKAGES=(
   nlohmann-json3-dev libstb-dev libprotobuf-dev libprotoc-dev protobuf-compiler
   libgtest-dev libgmock-dev libbenchmark-dev
   nginx-light zip unzip
+  libarchive-tools p7zip-full fastjar python3
   clang libclang-rt-14-dev
 )
 

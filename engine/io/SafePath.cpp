@@ -50,6 +50,20 @@ SafeName NormaliseRelativeName(std::string_view relativeName) {
   return out;
 }
 
+bool NamesTheFolderItself(std::string_view relativeName) {
+  if (relativeName.empty() || relativeName.front() == '/' || relativeName.front() == '\\') return false;
+  bool dot = false;
+  for (size_t i = 0; i < relativeName.size(); ++i) {
+    const char c = relativeName[i];
+    if (c == '/' || c == '\\') continue;
+    if (c != '.') return false;
+    // A component of one dot: the next character ends it.
+    if (i + 1 < relativeName.size() && relativeName[i + 1] != '/' && relativeName[i + 1] != '\\') return false;
+    dot = true;
+  }
+  return dot;
+}
+
 std::optional<std::filesystem::path> SafeJoin(const std::filesystem::path& root, std::string_view relativeName) {
   SafeName safe = NormaliseRelativeName(relativeName);
   if (!safe.ok()) return std::nullopt;

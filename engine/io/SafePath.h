@@ -24,4 +24,9 @@ struct SafeName {
 };
 SafeName NormaliseRelativeName(std::string_view relativeName);
 
+// Whether the name is the folder itself, spelled as "." components only (".", "./", "./.",
+// ".\\"), the way some archive tools write an entry for the folder they packed. Such a name
+// is still refused by the functions above: what it means is the caller's to decide.
+bool NamesTheFolderItself(std::string_view relativeName);
+
 }  // namespace engine

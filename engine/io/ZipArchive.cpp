@@ -6,6 +6,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cerrno>
@@ -313,28 +314,40 @@ ZipEntryReader ZipArchive::OpenReader(uint64_t index) const {
   return ZipEntryReader(f, name_ + ": " + (entryName ? entryName : std::to_string(index)));
 }
 
-std::vector<uint8_t> ZipArchive::Read(uint64_t index) const {
+namespace {
+std::atomic<uint64_t> memoryLimit{ZipArchive::kDefaultMemoryLimit};
+}  // namespace
+
+uint64_t ZipArchive::MemoryLimit() { return memoryLimit.load(); }
+void ZipArchive::SetMemoryLimit(uint64_t bytes) { memoryLimit.store(bytes); }
+
+std::vector<uint8_t> ZipArchive::Read(uint64_t index, uint64_t maxSize) const {
   const ZipEntry info = Entry(index);
+  const std::string what = name_ + ": " + info.name;
+  if (info.size > maxSize)
+    throw ZipError(what + ": declares " + std::to_string(info.size) + " bytes, more than the " +
+                   std::to_string(maxSize) + " bytes an entry may take in memory");
+  if (info.size > std::vector<uint8_t>().max_size()) throw ZipError(what + ": too large to read into memory");
   ZipEntryReader reader = OpenReader(index);
-  // The stored size is outside input: trust it for the first allocation only up to a bound.
-  constexpr uint64_t kTrustedSize = 64u << 20;
-  std::vector<uint8_t> out(static_cast<size_t>(std::min(info.size, kTrustedSize)));
+  // Grown as data arrives, never past the declared size: a size that lies about the data
+  // cannot make us allocate for data that is not there.
+  constexpr size_t kFirstAllocation = 64u << 20;
+  const auto declared = static_cast<size_t>(info.size);
+  std::vector<uint8_t> out(std::min(declared, kFirstAllocation));
   size_t have = 0;
   for (;;) {
-    if (have == out.size()) {
-      uint8_t probe[4096];
-      size_t n = reader.Read(probe, sizeof probe);
-      if (n == 0) break;
-      out.insert(out.end(), probe, probe + n);
-      have += n;
-      out.resize(std::max(out.size(), have + std::min<size_t>(have, kTrustedSize)));
-      continue;
+    if (have == out.size() && have < declared) out.resize(have + std::min(declared - have, std::max<size_t>(have, 4096)));
+    if (have == declared) {
+      uint8_t probe;
+      if (reader.Read(&probe, 1) != 0)
+        throw ZipError(what + ": inflates past its declared size of " + std::to_string(info.size) + " bytes");
+      break;
     }
-    size_t n = reader.Read(out.data() + have, out.size() - have);
-    if (n == 0) break;
+    const size_t n = reader.Read(out.data() + have, out.size() - have);
+    if (n == 0)
+      throw ZipError(what + ": ends before its declared size of " + std::to_string(info.size) + " bytes");
     have += n;
   }
-  out.resize(have);
   return out;
 }
 

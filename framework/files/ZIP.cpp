@@ -12,7 +12,6 @@
 
 #include "engine/core/Log.h"
 #include "engine/io/Crc32.h"
-#include "engine/io/SafePath.h"
 #include "engine/io/ZipArchive.h"
 #include "engine/io/ZipExtractor.h"
 #include "script/ClassBuilder.h"
@@ -47,11 +46,10 @@ bool Unzip(const std::function<engine::ZipArchive()>& open, std::string pathRoot
     std::vector<fs::path> targets;
     for (const engine::ZipEntry& e : entries) {
       target = pathRoot + e.name;
-      engine::SafeName safe = engine::NormaliseRelativeName(e.name);
-      if (!safe.ok()) throw engine::ZipError("refused entry '" + e.name + "': " + safe.reason);
-      targets.push_back(fs::path(pathRoot) / safe.name);
+      targets.push_back(engine::ZipExtractor::PlanTarget(e, pathRoot));
     }
     target.clear();
+    engine::ZipExtractor::CheckSpace(entries, pathRoot);
 
     std::error_code ec;
     if (!fs::exists(pathRoot, ec)) {
@@ -62,8 +60,9 @@ bool Unzip(const std::function<engine::ZipArchive()>& open, std::string pathRoot
     engine::ZipExtractor extractor(kCopyBuffer);
     for (size_t i = 0; i < entries.size(); ++i) {
       target = pathRoot + entries[i].name;
+      if (targets[i].empty()) continue;  // the target folder itself
       if (entries[i].isDirectory()) extractor.EnsureFolder(targets[i]);
-      else extractor.ExtractFile(archive, entries[i].index, targets[i]);
+      else extractor.ExtractFile(archive, entries[i], targets[i]);
     }
     extractor.Finish(pathRoot);
     return true;
@@ -165,7 +164,7 @@ std::optional<std::vector<uint8_t>> ZIP::decompress(const std::vector<uint8_t>* 
   try {
     engine::ZipArchive archive = engine::ZipArchive::OpenMemory(std::span<const uint8_t>(*zipFileData));
     if (archive.EntryCount() == 0) return std::nullopt;
-    return archive.Read(0);
+    return archive.Read(0, engine::ZipArchive::MemoryLimit());
   } catch (const std::exception& e) {
     engine::Log::Error(std::string("StackTrace: ") + e.what() + " at ZIP.decompress(zipFileData)");
     return std::nullopt;

@@ -78,11 +78,13 @@ bool ZIP2::decompress(std::string zipFileName, std::string pathRoot) {
     engine::ZipArchive archive = engine::ZipArchive::Open(zipFileName);
     const std::vector<engine::ZipEntry> entries = archive.Entries();
     const std::vector<fs::path> targets = engine::ZipExtractor::PlanTargets(entries, pathRoot);
+    engine::ZipExtractor::CheckSpace(entries, pathRoot);
     engine::ZipExtractor extractor;
     extractor.EnsureFolder(pathRoot);
     for (size_t i = 0; i < entries.size(); ++i) {
+      if (targets[i].empty()) continue;  // the target folder itself
       if (entries[i].isDirectory()) extractor.EnsureFolder(targets[i]);
-      else extractor.ExtractFile(archive, entries[i].index, targets[i]);
+      else extractor.ExtractFile(archive, entries[i], targets[i]);
     }
     extractor.Finish(pathRoot);
     return true;

@@ -189,9 +189,10 @@ std::optional<std::vector<uint8_t>> Util::ReadZipBytes(const std::string& pathRo
   engine::ZipArchive zip = engine::ZipArchive::Open(pathRoot);
   const auto index = zip.Find(relativeFileName);
   if (!index) return std::nullopt;
-  // Read whole, with its CRC checked: a damaged entry gives nothing rather than part of itself.
+  // Read whole, with its CRC checked: a damaged entry gives nothing rather than part of itself,
+  // and one larger than the memory limit is refused before anything is allocated.
   try {
-    return zip.Read(*index);
+    return zip.Read(*index, engine::ZipArchive::MemoryLimit());
   } catch (const std::exception& e) {
     engine::Log::Error(e.what());
     return std::nullopt;

@@ -1,20 +1,11 @@
 #include "support/ZipCheck.h"
 
-#include <sys/wait.h>
-
-#include <array>
-#include <cstdio>
 #include <string>
 
+#include "support/Shell.h"
+
 ::testing::AssertionResult UnzipTestPasses(const std::filesystem::path& archive) {
-  const std::string command = "unzip -t '" + archive.string() + "' 2>&1";
-  std::FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return ::testing::AssertionFailure() << "cannot run unzip";
-  std::string output;
-  std::array<char, 4096> buffer;
-  size_t n;
-  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) output.append(buffer.data(), n);
-  const int status = ::pclose(pipe);
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "unzip -t " << archive << " failed:\n" << output;
+  const ShellRun run = RunShell("unzip -t " + ShellQuote(archive.string()));
+  if (run.status == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "unzip -t " << archive << " failed:\n" << run.output;
 }

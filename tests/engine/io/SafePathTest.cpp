@@ -76,3 +76,15 @@ TEST(SafePath, JoinsOrdinaryNamesBelowRoot) {
   EXPECT_EQ(NormaliseRelativeName("x\\y/./z/").name, "x/y/z");
   EXPECT_EQ(SafeJoin("/tmp/root", std::string(255, 'n'))->filename().string().size(), 255u);
 }
+
+TEST(SafePath, TellsTheFolderItselfFromOtherNames) {
+  for (const char* name : {".", "./", ".\\", "./.", "././", ".//"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(engine::NamesTheFolderItself(name));
+    EXPECT_FALSE(NormaliseRelativeName(name).ok()) << "still no name to join";
+  }
+  for (const char* name : {"", "/", "/.", "/./", "..", "../", "./..", "a/..", "..a", ".a", "a/.", "./a"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(engine::NamesTheFolderItself(name));
+  }
+}

@@ -397,7 +397,14 @@ TEST(PathConfinementZipTest, ZipEntriesAreRefusedAndNothingIsWritten) {
       WriteFileBytes(target / "keep.txt", "was here before");
       const auto around = Snapshot(dir.path(), target);
       const bool done = way.run(target.string() + "/");
-      if (h.name.find('\0') == std::string::npos) {
+      if (h.name == "./") {
+        // A folder entry for the target itself, as archive tools write one: nothing to do for
+        // it, and the rest of the archive unpacks.
+        EXPECT_TRUE(done);
+        const bool clears = std::string_view(way.name).find("clearing") != std::string_view::npos;
+        const std::vector<std::string> kept = {"keep.txt", "late.txt", "ok.txt"}, cleared = {"late.txt", "ok.txt"};
+        EXPECT_EQ(FilesIn(target), clears ? cleared : kept);
+      } else if (h.name.find('\0') == std::string::npos) {
         EXPECT_FALSE(done);
         EXPECT_EQ(FilesIn(target), std::vector<std::string>{"keep.txt"}) << "nothing written, nothing cleared";
         EXPECT_EQ(ReadFileBytes(target / "keep.txt"), "was here before");
