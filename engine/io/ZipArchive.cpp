@@ -16,6 +16,7 @@
 #include <system_error>
 #include <utility>
 
+#include "engine/core/ProcessState.h"
 #include "engine/io/AtomicFile.h"
 #include "engine/io/ZipEntryReader.h"
 
@@ -316,6 +317,8 @@ ZipEntryReader ZipArchive::OpenReader(uint64_t index) const {
 
 namespace {
 std::atomic<uint64_t> memoryLimit{ZipArchive::kDefaultMemoryLimit};
+const ProcessState::Reset kMemoryLimitReset(ProcessState::kSettings,
+                                            [] { memoryLimit = ZipArchive::kDefaultMemoryLimit; });
 }  // namespace
 
 uint64_t ZipArchive::MemoryLimit() { return memoryLimit.load(); }
