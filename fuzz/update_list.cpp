@@ -1,5 +1,6 @@
 // Update lists from the server: parsed into entries whose local paths all lie below the patch
-// data folder, or refused whole at the first line that would leave it. No other outcome.
+// data folder and that all carry a digest, or refused whole at the first line that would leave
+// it or has no digest. No other outcome.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -35,10 +36,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const std::string rest = e.local.substr(root.size());
       const engine::SafeName again = engine::NormaliseRelativeName(rest);
       if (!again.ok() || again.name != rest) std::abort();
-      if (!Trimmed(e.md5) || (!e.hasDigest && !e.md5.empty())) std::abort();
+      // Every accepted line carries a digest text.
+      if (e.md5.size() != 32) std::abort();
+      for (char c : e.md5)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) std::abort();
     }
   } catch (const UpdateList::Refused& r) {
-    if (!Trimmed(r.name)) std::abort();
+    if (!Trimmed(r.name) || r.line == 0) std::abort();
   }
   return 0;
 }

@@ -9,7 +9,7 @@ PACKAGES=(
   libzip-dev zlib1g-dev libssl-dev libcurl4-openssl-dev libasio-dev
   nlohmann-json3-dev libstb-dev libprotobuf-dev libprotoc-dev protobuf-compiler
   libgtest-dev libgmock-dev libbenchmark-dev
-  nginx-light zip unzip
+  nginx-light busybox zip unzip
   libarchive-tools p7zip-full fastjar python3
   clang libclang-rt-14-dev
 )

@@ -24,6 +24,9 @@ void CurlSession::Configure(CURL* easy, const std::string& url, char* errorBuffe
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, connectTimeoutSeconds);
   curl_easy_setopt(easy, CURLOPT_USERAGENT, "Hostwerk");
+  // Offer, and decode, every content encoding this libcurl was built with (gzip, deflate...):
+  // some servers compress whatever the client asks for.
+  curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
 }
 
 std::string CurlSession::ErrorText(int code, const char* errorBuffer) {

@@ -1,6 +1,7 @@
 #pragma once
 // Shared libcurl set-up for the fetcher and the downloader: one global init, and the options
-// every transfer of ours uses (verified TLS, http(s)-only redirects, no signals).
+// every transfer of ours uses (verified TLS, http(s)-only redirects, no signals, decoded
+// content encodings).
 #include <string>
 
 typedef void CURL;

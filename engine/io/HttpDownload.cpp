@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -96,7 +97,7 @@ HttpDownload::Result HttpDownload::Run(const Request& request) {
   curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Progress);
   curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &s);
   if (request.stallTimeoutSeconds > 0) {
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, std::max(request.minBytesPerSecond, 1L));
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, request.stallTimeoutSeconds);
   }
 

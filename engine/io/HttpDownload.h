@@ -5,6 +5,7 @@
 // what was written is removed again. Writing to a temporary path and renaming it into place
 // is the caller's business: `into` takes the body instead of `path` (an AtomicFile the caller
 // commits once the download checks out).
+// Bodies in a content encoding the HTTP library decodes (gzip, deflate) are written decoded.
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -24,8 +25,10 @@ class HttpDownload {
     // commits or discards it.
     AtomicFile* into = nullptr;
     long connectTimeoutSeconds = 15;
-    // Abort when no byte arrives for this long (0: never).
+    // Abort when the transfer stays slower than minBytesPerSecond for stallTimeoutSeconds
+    // (0: never). A trickle is as good as a stall: it never ends in useful time.
     long stallTimeoutSeconds = 30;
+    long minBytesPerSecond = 1024;
     // Called on the downloading thread as bytes arrive; total is 0 while unknown.
     std::function<void(uint64_t received, uint64_t total)> progress;
     // Set to true from any thread to abort.

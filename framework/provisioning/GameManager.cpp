@@ -356,8 +356,9 @@ engine::Routine GameManager::OnUpdateResource() {
     engine::Log::Warning("the update list is not signed: no update key is set, so its origin is not checked");
   }
 
-  // Every path is checked before anything is written: a list that names a file outside the
-  // patch data folder is refused whole.
+  // The list is checked whole before anything is written: one that names a file outside the
+  // patch data folder, or has a line without a digest (an HTML page, a list cut short), is
+  // refused, and the stored list and every file stay as they were.
   std::vector<UpdateList::Entry> entries;
   try {
     entries = UpdateList::Parse(list, dataPath);
@@ -378,10 +379,6 @@ engine::Routine GameManager::OnUpdateResource() {
     fs::create_directories(fs::path(e.local).parent_path(), ec);
     const std::string fileUrl = url + e.name + "?v=" + stamp;
     if (fs::exists(e.local, ec)) {
-      if (!e.hasDigest) {
-        OnUpdateFailed(e.local);
-        throw std::runtime_error("update stopped: the line of " + e.name + " in " + kUpdateList + " has no digest");
-      }
       std::string localMd5;
       try {
         localMd5 = engine::Md5::OfFile(e.local);

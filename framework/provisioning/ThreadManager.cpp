@@ -131,6 +131,7 @@ void ThreadManager::OnDownloadFile(const ThreadEvent& ev) {
   req.into = &*part;
   req.connectTimeoutSeconds = connectTimeoutSeconds_;
   req.stallTimeoutSeconds = stallTimeoutSeconds_;
+  req.minBytesPerSecond = speedFloor_;
   req.cancel = &stopping_;
   req.progress = [this](uint64_t received, uint64_t) {
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - sw).count();

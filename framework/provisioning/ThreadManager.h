@@ -34,7 +34,12 @@ class ThreadManager : public Manager {
   // Calls the callback slot, then sends the facade message evName with the body evParam.
   void OnSyncEvent(const NotiData& data);
 
-  // Abort a transfer when no byte arrives for this long (seconds).
+  // A transfer fails when it stays below the speed floor (bytes per second) for the stall
+  // timeout (seconds). The defaults, 1 KiB/s for 30 s, pass a phone on a poor mobile link
+  // (a few KiB/s) and stop a server that trickles or stalls.
+  static constexpr long kDefaultSpeedFloor = 1024;
+  static constexpr long kDefaultStallTimeout = 30;
+  static void SetSpeedFloor(long bytesPerSecond) { speedFloor_ = bytesPerSecond; }
   static void SetStallTimeout(long seconds) { stallTimeoutSeconds_ = seconds; }
   static void SetConnectTimeout(long seconds) { connectTimeoutSeconds_ = seconds; }
   // Jobs waiting in the queue (tests).
@@ -57,6 +62,7 @@ class ThreadManager : public Manager {
   static inline std::deque<ThreadEvent> events;
 
   std::atomic<bool> stopping_{false};
-  static inline std::atomic<long> stallTimeoutSeconds_{20};
+  static inline std::atomic<long> stallTimeoutSeconds_{kDefaultStallTimeout};
+  static inline std::atomic<long> speedFloor_{kDefaultSpeedFloor};
   static inline std::atomic<long> connectTimeoutSeconds_{10};
 };

@@ -4,6 +4,17 @@
 
 namespace {
 
+constexpr const char* kListName = "files.txt";
+// How much of a refused line the log shows.
+constexpr size_t kShownLine = 80;
+
+bool IsDigestText(std::string_view s) {
+  if (s.size() != 32) return false;
+  for (char c : s)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
+
 std::string Trim(std::string_view s) {
   const char* ws = " \t\r\n\v\f";
   size_t b = s.find_first_not_of(ws);
@@ -31,7 +42,9 @@ std::vector<std::string_view> Split(std::string_view s, char sep) {
 std::vector<UpdateList::Entry> UpdateList::Parse(std::string_view list, const std::string& dataPath) {
   const ResourceWriter writer(dataPath);
   std::vector<Entry> entries;
+  size_t line = 0;
   for (std::string_view piece : Split(list, '\n')) {
+    ++line;
     if (Trim(piece).empty()) continue;
     const std::vector<std::string_view> fields = Split(piece, '|');
     Entry e;
@@ -43,11 +56,15 @@ std::vector<UpdateList::Entry> UpdateList::Parse(std::string_view list, const st
         throw std::runtime_error("refused resource path \"" + ResourceWriter::Printable(e.name) + "\": empty");
       e.local = writer.Resolve(std::string_view(localPath).substr(dataPath.size())).string();
     } catch (const std::exception& err) {
-      throw Refused(Trim(fields[0]), err.what());
+      throw Refused(Trim(fields[0]), line, err.what());
     }
-    if (fields.size() > 1) {
-      e.hasDigest = true;
-      e.md5 = Trim(fields[1]);
+    if (fields.size() > 1) e.md5 = Trim(fields[1]);
+    if (!IsDigestText(e.md5)) {
+      const std::string_view shown = piece.substr(0, kShownLine);
+      throw Refused(std::string(kListName) + ":" + std::to_string(line), line,
+                    "line " + std::to_string(line) + " of " + kListName +
+                        " has no MD5 digest of 32 lower-case hexadecimal digits: \"" +
+                        ResourceWriter::Printable(shown) + (piece.size() > shown.size() ? "...\"" : "\""));
     }
     entries.push_back(std::move(e));
   }

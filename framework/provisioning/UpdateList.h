@@ -2,6 +2,7 @@
 // The update list ("files.txt") as the server sends it: one line per file, "path|md5" with any
 // further fields ignored, lines separated by "\n" (a "\r" before it is white space), blank
 // lines skipped. Paths come from the server and are confined to the patch data folder.
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -12,17 +13,23 @@ class UpdateList {
   struct Entry {
     std::string name;   // field 1, as written: the file's path on the server
     std::string local;  // the local path below the patch data folder
-    bool hasDigest = false;
-    std::string md5;  // field 2, trimmed
+    std::string md5;    // field 2, trimmed: 32 lower-case hexadecimal digits
   };
 
-  // A line whose path is refused; `name` is its first field, trimmed.
+  // A line that makes the whole list unusable. `name` is what the failure message names: the
+  // line's first field, trimmed, when its path is refused; "files.txt:<line>" when the line
+  // has no digest.
   struct Refused : std::runtime_error {
-    Refused(std::string refusedName, const std::string& why) : std::runtime_error(why), name(std::move(refusedName)) {}
+    Refused(std::string refusedName, size_t refusedLine, const std::string& why)
+        : std::runtime_error(why), name(std::move(refusedName)), line(refusedLine) {}
     std::string name;
+    size_t line;  // 1-based
   };
 
-  // The entries of every non-blank line, in order. `dataPath` ends with "/". Throws Refused
-  // for the first line whose path is empty, absolute or climbs out of `dataPath`.
+  // The entries of every non-blank line, in order. `dataPath` ends with "/". The list is
+  // checked whole: throws Refused for the first line whose path is empty, absolute or climbs
+  // out of `dataPath`, or whose second field is not an MD5 digest text. Anything else a
+  // server may answer with (an HTML page, a list cut short) fails here, before any file is
+  // touched.
   static std::vector<Entry> Parse(std::string_view list, const std::string& dataPath);
 };

@@ -7,10 +7,7 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,6 +15,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -45,21 +43,6 @@ int BindLoopback(uint16_t& port) {
   }
   port = ntohs(a.sin_port);
   return s;
-}
-
-uint16_t FreePort() {
-  uint16_t port = 0;
-  ::close(BindLoopback(port));
-  return port;
-}
-
-bool Accepts(uint16_t port) {
-  int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (s < 0) return false;
-  sockaddr_in a = Loopback(port);
-  bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  ::close(s);
-  return ok;
 }
 
 std::string ReadOrEmpty(const std::filesystem::path& file) {
@@ -109,7 +92,7 @@ std::string Quote(const std::filesystem::path& p) { return "\"" + p.string() + "
 
 }  // namespace
 
-uint16_t UnusedLoopbackPort() { return FreePort(); }
+uint16_t UnusedLoopbackPort() { return FreeLoopbackPort(); }
 
 NginxServer::NginxServer(std::filesystem::path root) : NginxServer(std::move(root), Options{}) {}
 
@@ -136,8 +119,8 @@ void NginxServer::Launch() {
   // The free port may be taken between our check and nginx's bind; try a few.
   std::string lastError;
   for (int attempt = 0; attempt < 5; ++attempt) {
-    port_ = FreePort();
-    tlsPort_ = options_.tls ? FreePort() : 0;
+    port_ = FreeLoopbackPort();
+    tlsPort_ = options_.tls ? FreeLoopbackPort() : 0;
     std::filesystem::create_directories(*dir_ / "tmp");
     const std::filesystem::path d = dir_->path();
     std::string conf =
@@ -179,7 +162,7 @@ void NginxServer::Launch() {
         "}\n";
     WriteFileBytes(d / "nginx.conf", conf);
     Start();
-    if (pid_ > 0) return;
+    if (running()) return;
     lastError = ErrorLog();
     if (lastError.find("Address already in use") == std::string::npos) break;
   }
@@ -189,39 +172,11 @@ void NginxServer::Launch() {
 void NginxServer::Start() {
   const std::filesystem::path d = dir_->path();
   std::filesystem::remove(d / "error.log");
-  const std::string prefix = d.string() + "/", conf = (d / "nginx.conf").string(), err = (d / "error.log").string();
-  const std::string out = (d / "stdout.log").string();
-  const char* argv[] = {kNginx, "-p", prefix.c_str(), "-c", conf.c_str(), "-e", err.c_str(), nullptr};
-  const pid_t parent = ::getpid();
-  const pid_t pid = ::fork();
-  if (pid < 0) throw std::runtime_error("NginxServer: fork failed");
-  if (pid == 0) {
-    // Only async-signal-safe calls until exec. nginx dies with the test (even when the test
-    // crashes), so no server outlives it.
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() != parent) ::_exit(127);
-    int in = ::open("/dev/null", O_RDONLY);
-    int log = ::open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    if (in < 0 || log < 0) ::_exit(127);
-    ::dup2(in, 0);
-    ::dup2(log, 1);
-    ::dup2(log, 2);
-    ::execv(kNginx, const_cast<char* const*>(argv));
-    ::_exit(127);
-  }
-
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < deadline) {
-    int status = 0;
-    if (::waitpid(pid, &status, WNOHANG) == pid) return;  // exited: pid_ stays -1
-    if (Accepts(port_) && (!options_.tls || Accepts(tlsPort_))) {
-      pid_ = pid;
-      return;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ::kill(pid, SIGKILL);
-  ::waitpid(pid, nullptr, 0);
+  auto child = std::make_unique<ChildProcess>(
+      std::vector<std::string>{kNginx, "-p", d.string() + "/", "-c", (d / "nginx.conf").string(), "-e",
+                               (d / "error.log").string()},
+      d / "stdout.log");
+  if (child->WaitUntilAccepting({port_, tlsPort_}, std::chrono::seconds(10))) child_ = std::move(child);
 }
 
 NginxServer::~NginxServer() {
@@ -229,19 +184,7 @@ NginxServer::~NginxServer() {
   if (stallSocket_ >= 0) ::close(stallSocket_);
 }
 
-void NginxServer::Stop() {
-  if (pid_ <= 0) return;
-  const pid_t pid = pid_;
-  pid_ = -1;
-  ::kill(pid, SIGTERM);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (::waitpid(pid, nullptr, WNOHANG) == pid) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  ::kill(pid, SIGKILL);
-  ::waitpid(pid, nullptr, 0);
-}
+void NginxServer::Stop() { child_.reset(); }
 
 std::string NginxServer::baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
 

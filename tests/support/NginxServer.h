@@ -13,14 +13,13 @@
 //   /status/403, /status/500, /status/503   that status
 // With Options::tls, the same on an HTTPS port with a fresh self-signed certificate for
 // 127.0.0.1 (which no client trusts, so certificate checks fail against it).
-#include <sys/types.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
 
+class ChildProcess;
 class TempDir;
 
 class NginxServer {
@@ -50,7 +49,7 @@ class NginxServer {
 
   // Stops nginx now (a server that is down); later calls do nothing.
   void Stop();
-  bool running() const { return pid_ > 0; }
+  bool running() const { return child_ != nullptr; }
 
  private:
   void Launch();
@@ -59,7 +58,7 @@ class NginxServer {
   std::filesystem::path root_;
   Options options_;
   std::unique_ptr<TempDir> dir_;
-  pid_t pid_ = -1;
+  std::unique_ptr<ChildProcess> child_;
   int stallSocket_ = -1;
   uint16_t port_ = 0;
   uint16_t tlsPort_ = 0;

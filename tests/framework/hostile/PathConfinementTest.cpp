@@ -355,7 +355,7 @@ TEST_F(PathConfinementTest, UpdateListLinesAreRefusedWhole) {
     EXPECT_EQ(Snapshot(dir.path(), target()), around);
     EXPECT_EQ(Escaped(target()), std::vector<fs::path>{});
   }
-  ThreadManager::SetStallTimeout(20);
+  ThreadManager::SetStallTimeout(ThreadManager::kDefaultStallTimeout);
   ThreadManager::SetConnectTimeout(10);
 }
 

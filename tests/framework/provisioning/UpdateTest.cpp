@@ -5,12 +5,14 @@
 
 #include <atomic>
 #include <ctime>
+#include <iostream>
 
 #include "tests/framework/provisioning/BootFixture.h"
 
 #include "engine/core/Log.h"
 #include "engine/crypto/Md5.h"
 #include "support/NginxServer.h"
+#include "support/WebServer.h"
 
 namespace boot {
 namespace {
@@ -87,7 +89,8 @@ class UpdateTest : public BootTest {
   }
   void TearDown() override {
     BootTest::TearDown();
-    ThreadManager::SetStallTimeout(20);
+    ThreadManager::SetStallTimeout(ThreadManager::kDefaultStallTimeout);
+    ThreadManager::SetSpeedFloor(ThreadManager::kDefaultSpeedFloor);
     ThreadManager::SetConnectTimeout(10);
   }
   fs::path local(const std::string& rel) const { return dataFolder() / "1" / rel; }
@@ -356,6 +359,79 @@ TEST_F(UpdateTest, ASignedListRunsAndAnyOtherIsRefusedWhenAKeyIsSet) {
   EXPECT_THROW(UpdateSecurity::SetPublicKeyFile((dir / "publisher.pem").string()), std::invalid_argument)
       << "a private key is no public key";
   EXPECT_THROW(UpdateSecurity::SetPublicKey("not a key"), std::invalid_argument);
+}
+
+// Update servers as they are found in the field. Each case starts from the same device (the
+// package's files, and the list of an earlier update stored) and a server that holds a new
+// a.txt; it ends either with the new a.txt verified on disk and the scripts started, or with
+// "更新失败!>" naming what failed, the old files and the old list as they were, and no
+// temporary file.
+TEST_F(UpdateTest, WhatRealServersSend) {
+  // Large enough that a trickle of 2.5 bytes a second would take over ten minutes.
+  const std::string v2 = "a version 2\n" + std::string(2000, 'x');
+  WriteFileBytes(srv / "data/a.txt", v2);
+  ListServerFiles();
+  const std::string list = ReadText(srv / "files.txt");
+  size_t lines = 0;
+  for (char c : list) lines += c == '\n';
+  const std::string storedList = "data/a.txt|" + engine::Md5::OfText("a version 1") + "\n";
+
+  NginxServer nginx(srv);
+  WebServer odd(WebServer::Kind::Odd, srv);
+  WebServer python(WebServer::Kind::PythonHttpServer, srv);
+  WebServer busybox(WebServer::Kind::BusyboxHttpd, srv);
+  struct Case {
+    const char* name;
+    std::string url;
+    bool updated;
+    std::string failed;  // what "更新失败!>" names
+    bool listStored;     // the server's list replaced the stored one
+  };
+  const std::string cut = "files.txt:" + std::to_string(lines);
+  const Case cases[] = {
+      {"nginx", nginx.baseUrl() + "/", true, "", true},
+      {"nginx, redirected", nginx.baseUrl() + "/moved/", true, "", true},
+      {"python http.server", python.baseUrl() + "/", true, "", true},
+      {"busybox httpd", busybox.baseUrl() + "/", true, "", true},
+      {"redirected", odd.baseUrl() + "/redirect/", true, "", true},
+      {"chunked", odd.baseUrl() + "/chunked/", true, "", true},
+      {"gzip always", odd.baseUrl() + "/gzip/", true, "", true},
+      {"deflate always", odd.baseUrl() + "/deflate/", true, "", true},
+      {"HTML for every path", odd.baseUrl() + "/html/", false, "files.txt:1", false},
+      {"HTML of one line without spaces", odd.baseUrl() + "/htmlflat/", false, "files.txt:1", false},
+      {"a length 10 bytes short cuts the list", odd.baseUrl() + "/cut/", false, cut, false},
+      {"a length longer than the list (no list fetched)", odd.baseUrl() + "/long/", false, "", false},
+      {"a trickle under the speed floor", odd.baseUrl() + "/trickle/", false, local("data/a.txt").string(), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dataFolder());
+    engine::LogCapture log;
+    Restart(apk, BootOptions{true, c.url});
+    // An earlier update's list, kept on the device.
+    WriteFileBytes(local("files.txt"), storedList);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(RunUntilReal([&] { return MainCalls() > 0 || Stopped(); }, 30)) << "never hangs";
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 10.0);
+    const std::vector<std::string> updates = messages.Bodies(NotiConst::UPDATE_MESSAGE);
+    ASSERT_FALSE(updates.empty());
+    if (c.updated) {
+      EXPECT_EQ(updates.back(), kDone);
+      EXPECT_EQ(MainCalls(), 1u);
+      EXPECT_EQ(engine::Md5::OfFile(local("data/a.txt")), engine::Md5::OfText(v2));
+    } else {
+      EXPECT_EQ(updates.back(), kFailed + c.failed);
+      EXPECT_FALSE(messages.Has(NotiConst::UPDATE_MESSAGE, kDone));
+      engine::Player::StepFrames(10, kFrame);
+      EXPECT_EQ(MainCalls(), 0u) << "the scripts do not start without their update";
+      EXPECT_EQ(engine::Md5::OfFile(local("data/a.txt")), engine::Md5::OfText("a version 1"));
+    }
+    EXPECT_EQ(ReadText(local("files.txt")), c.listStored ? list : storedList);
+    EXPECT_FALSE(fs::exists(local("<!DOCTYPE html>"))) << "no page line became a file";
+    EXPECT_EQ(Leftovers(), std::vector<fs::path>{});
+    std::cout << "[ server  ] " << c.name << ": " << (c.updated ? "updated" : "refused") << " in " << seconds << " s\n";
+  }
 }
 
 TEST(UpdateStampTest, YearMinuteDayHourMinuteSecond) {
