@@ -22,16 +22,24 @@ sockaddr_in Loopback(uint16_t port) {
 }
 }  // namespace
 
-uint16_t FreeLoopbackPort() {
+int BindLoopbackSocket(uint16_t& port) {
   int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (s < 0) throw std::runtime_error("FreeLoopbackPort: socket() failed");
+  if (s < 0) throw std::runtime_error("BindLoopbackSocket: socket() failed");
   sockaddr_in a = Loopback(0);
   socklen_t len = sizeof a;
-  const bool ok = ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-                  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0;
-  ::close(s);
-  if (!ok) throw std::runtime_error("FreeLoopbackPort: cannot bind a loopback port");
-  return ntohs(a.sin_port);
+  if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+      ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+    ::close(s);
+    throw std::runtime_error("BindLoopbackSocket: cannot bind a loopback port");
+  }
+  port = ntohs(a.sin_port);
+  return s;
+}
+
+uint16_t FreeLoopbackPort() {
+  uint16_t port = 0;
+  ::close(BindLoopbackSocket(port));
+  return port;
 }
 
 bool LoopbackAccepts(uint16_t port) {

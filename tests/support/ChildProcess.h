@@ -32,6 +32,8 @@ class ChildProcess {
   pid_t pid_ = -1;
 };
 
+// A socket bound to a loopback port the system picks (not listening yet); `port` is set.
+int BindLoopbackSocket(uint16_t& port);
 // A loopback port nobody listens on right now (the system's pick).
 uint16_t FreeLoopbackPort();
 // Whether something accepts connections on the loopback port.

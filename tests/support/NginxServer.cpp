@@ -22,29 +22,6 @@ namespace {
 
 constexpr const char* kNginx = "/usr/sbin/nginx";
 
-sockaddr_in Loopback(uint16_t port) {
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  return a;
-}
-
-// Binds a socket to a port the system picks; returns the socket and its port.
-int BindLoopback(uint16_t& port) {
-  int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (s < 0) throw std::runtime_error("NginxServer: socket() failed");
-  sockaddr_in a = Loopback(0);
-  socklen_t len = sizeof a;
-  if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-      ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
-    ::close(s);
-    throw std::runtime_error("NginxServer: cannot bind a loopback port");
-  }
-  port = ntohs(a.sin_port);
-  return s;
-}
-
 std::string ReadOrEmpty(const std::filesystem::path& file) {
   try {
     return ReadFileBytes(file);
@@ -112,7 +89,7 @@ void NginxServer::Launch() {
   // A socket that listens but never accepts: the kernel completes the handshake, nginx sends
   // its request, and no answer ever comes.
   uint16_t stallPort = 0;
-  stallSocket_ = BindLoopback(stallPort);
+  stallSocket_ = BindLoopbackSocket(stallPort);
   if (::listen(stallSocket_, 64) != 0) throw std::runtime_error("NginxServer: listen() failed");
   if (options_.tls) WriteSelfSignedCertificate(*dir_ / "cert.pem", *dir_ / "key.pem");
 
