@@ -78,13 +78,13 @@ class ZipArchive {
   // takes more memory than the entry announced.
   std::vector<uint8_t> Read(uint64_t index, uint64_t maxSize = UINT64_MAX) const;
   std::vector<uint8_t> Read(std::string_view name) const;  // throws when missing
+  ZipEntryReader OpenReader(uint64_t index) const;
 
   // The most a read on behalf of outside callers (scripts) may take into memory for one entry:
   // pass it as Read()'s maxSize. Default kDefaultMemoryLimit.
   static constexpr uint64_t kDefaultMemoryLimit = uint64_t{256} << 20;
   static uint64_t MemoryLimit();
   static void SetMemoryLimit(uint64_t bytes);
-  ZipEntryReader OpenReader(uint64_t index) const;
 
   // Compression of entries added from now on: 0 stores, 1..9 deflate at that level,
   // -1 libzip's default (deflate, level 6).
