@@ -5,7 +5,9 @@
 #include "engine/core/Log.h"
 #include "script/Binding.h"
 #include "script/ClassBuilder.h"
+#include "script/CallWatchdog.h"
 #include "script/LuaError.h"
+#include "script/UncaughtErrors.h"
 
 // The native libraries, from their static builds. A protocol-buffers library is optional: its
 // entry point is weak and null unless one is linked.
@@ -71,6 +73,18 @@ void OpenNativeLibraries(lua_State* L) {
   OpenLibrary(L, &luaopen_cjson_safe, "cjson.safe");
 }
 
+std::string NotFound(detail::VmCore* core, const std::string& name) {
+  std::string text = "no script '" + name + "' in the script loader";
+  if (core && core->where) text += " (looked for " + core->where(name) + ")";
+  return text;
+}
+
+// The loader's bytes for `name`, or nothing (the loader may throw).
+std::optional<std::string> Load(detail::VmCore* core, const std::string& name) {
+  if (!core || !core->loader) return std::nullopt;
+  return core->loader(name);
+}
+
 int SearchLoader(lua_State* L, detail::VmCore* core, const char* name) {
   if (!core || !core->loader) {
     lua_pushliteral(L, "\n\tno script loader");
@@ -79,9 +93,10 @@ int SearchLoader(lua_State* L, detail::VmCore* core, const char* name) {
   std::string path = name;
   for (char& c : path)
     if (c == '.') c = '/';
-  std::optional<std::string> bytes = core->loader(path);
+  std::optional<std::string> bytes = Load(core, path);
   if (!bytes) {
-    lua_pushfstring(L, "\n\tno script '%s' in the script loader", path.c_str());
+    const std::string text = "\n\t" + NotFound(core, path);
+    lua_pushlstring(L, text.data(), text.size());
     return 1;
   }
   std::string chunk(1, '@');
@@ -106,19 +121,67 @@ int LoaderSearcher(lua_State* L) {
   return n;
 }
 
-// Puts LoaderSearcher second in package.loaders, after the preloaded modules.
+// loadfile(name) through the native loader: the chunk, or nil and the reason.
+int LoadThroughLoader(lua_State* L) {
+  const char* name = luaL_checkstring(L, 1);
+  static const detail::BlockHeader kHeader{"loadfile", detail::MemberKind::Method, false};
+  detail::VmCore* core = detail::CoreOf(L);
+  int n;
+  try {
+    std::optional<std::string> bytes = Load(core, name);
+    if (!bytes) {
+      lua_pushnil(L);
+      const std::string text = "cannot open " + std::string(name) + ": " + NotFound(core, name);
+      lua_pushlstring(L, text.data(), text.size());
+      return 2;
+    }
+    const std::string chunk = "@" + std::string(name);
+    if (luaL_loadbuffer(L, bytes->data(), bytes->size(), chunk.c_str()) != 0) {
+      lua_pushnil(L);
+      lua_insert(L, -2);
+      return 2;
+    }
+    return 1;
+  } catch (...) {
+    n = detail::RaiseFromException(L, kHeader, 1);
+  }
+  if (n < 0) return lua_error(L);
+  return n;
+}
+
+// dofile(name) through the native loader: runs the chunk and returns what it returns.
+int DoThroughLoader(lua_State* L) {
+  luaL_checkstring(L, 1);
+  lua_settop(L, 1);
+  const int loaded = LoadThroughLoader(L);
+  if (loaded == 2) return lua_error(L);  // the reason is on top
+  lua_call(L, 0, LUA_MULTRET);
+  return lua_gettop(L) - 1;
+}
+
+// `require` asks the preloaded modules, then the native loader, nothing else: no file of the
+// current folder or of the system's Lua folders can get into the game. `dofile` and
+// `loadfile` read through the same loader.
 void InstallSearcher(lua_State* L) {
   lua_getfield(L, LUA_GLOBALSINDEX, "package");
-  lua_getfield(L, -1, "loaders");
+  const int package = lua_gettop(L);
+  lua_getfield(L, package, "loaders");
   const int loaders = lua_gettop(L);
-  int n = static_cast<int>(lua_objlen(L, loaders));
-  for (int i = n; i >= 2; --i) {
-    lua_rawgeti(L, loaders, i);
-    lua_rawseti(L, loaders, i + 1);
+  for (int i = static_cast<int>(lua_objlen(L, loaders)); i >= 2; --i) {
+    lua_pushnil(L);
+    lua_rawseti(L, loaders, i);
   }
   lua_pushcfunction(L, &LoaderSearcher);
   lua_rawseti(L, loaders, 2);
+  lua_pushliteral(L, "");
+  lua_setfield(L, package, "path");
+  lua_pushliteral(L, "");
+  lua_setfield(L, package, "cpath");
   lua_pop(L, 2);
+  lua_pushcfunction(L, &LoadThroughLoader);
+  lua_setfield(L, LUA_GLOBALSINDEX, "loadfile");
+  lua_pushcfunction(L, &DoThroughLoader);
+  lua_setfield(L, LUA_GLOBALSINDEX, "dofile");
 }
 
 // Pushes the value at a dotted name (arguments: name, whether the last field is read raw).
@@ -186,6 +249,7 @@ LuaState::LuaState() {
     OpenNativeLibraries(L);
     InstallSearcher(L);
     Binding::BindAll(L);
+    if (CallWatchdog::DefaultLimit() > 0) CallWatchdog::Apply(L, CallWatchdog::DefaultLimit());
     // Slot 1 of the main thread: the error handler of outermost calls (see CallFrame).
     lua_settop(L, 0);
     lua_rawgeti(L, LUA_REGISTRYINDEX, detail::kSlotTraceback);
@@ -245,7 +309,9 @@ Loop = { Update = new("Loop.Update"), LateUpdate = new("Loop.LateUpdate"), Fixed
 int ReportLoopError(lua_State* L) {
   size_t len = 0;
   const char* s = lua_tolstring(L, 1, &len);
-  engine::Log::Error(std::string_view(s ? s : "?", s ? len : 1));
+  const std::string_view text(s ? s : "?", s ? len : 1);
+  UncaughtErrors::Note(text);
+  engine::Log::Error(text);
   return 0;
 }
 
@@ -276,7 +342,11 @@ detail::VmCore* LuaState::Core() const {
   return core_;
 }
 
-void LuaState::SetLoader(Loader loader) { Core()->loader = std::move(loader); }
+void LuaState::SetLoader(Loader loader, Where where) {
+  detail::VmCore* core = Core();
+  core->loader = std::move(loader);
+  core->where = std::move(where);
+}
 
 std::vector<Value> LuaState::RunLoaded(int handler, int first) {
   lua_State* L = core_->L;
@@ -304,7 +374,7 @@ std::vector<Value> LuaState::DoFile(const std::string& name) {
   detail::VmCore* core = Core();
   std::optional<std::string> bytes;
   if (core->loader) bytes = core->loader(name);
-  if (!bytes) throw LuaError("cannot open " + name);
+  if (!bytes) throw LuaError("cannot open " + name + ": " + NotFound(core, name));
   if (core_ != core) throw LuaError("the script machine was closed while loading " + name);
   detail::CallFrame frame(core);
   lua_State* L = frame.L();

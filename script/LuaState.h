@@ -1,6 +1,7 @@
 #pragma once
 // The Lua machine: a LuaJIT state with the standard and native libraries open, every bound
-// class made, and a pluggable loader behind `require` and DoFile.
+// class made, and a pluggable loader behind `require`, `dofile`, `loadfile` and DoFile: scripts
+// come from the game's loader only, never from the current folder or the system's Lua folders.
 //
 // Closing is safe at any moment: references to the machine go dead at once (calls through
 // them throw, releases do nothing), and when Close() comes from inside a running call the state
@@ -27,6 +28,9 @@ class LuaState {
   // Returns the bytes of the named script, or nothing when there is none. `require("a.b")`
   // asks for "a/b"; DoFile passes its name unchanged.
   using Loader = std::function<std::optional<std::string>(const std::string& name)>;
+  // Says where the loader looked for a name ("the script bundle lua.orbis3d, as a_b.lua.bytes"),
+  // for the error of a script it does not have.
+  using Where = std::function<std::string(const std::string& name)>;
 
   LuaState();
   ~LuaState();
@@ -39,7 +43,7 @@ class LuaState {
   bool closed() const { return core_ == nullptr; }
   void Close();
 
-  void SetLoader(Loader loader);
+  void SetLoader(Loader loader, Where where = {});
 
   // Runs the binding layer's own start-up scripts: the Loop events the per-frame driver
   // dispatches (Loop.Update, Loop.LateUpdate, Loop.FixedUpdate). Once per machine.

@@ -8,6 +8,7 @@
 #include "engine/core/Routine.h"
 #include "script/ClassBuilder.h"
 #include "script/LuaError.h"
+#include "script/UncaughtErrors.h"
 #include "script/LuaRef.h"
 #include "script/LuaState.h"
 
@@ -86,6 +87,7 @@ Step Resume(LuaRoutine& r) {
   r.started = true;
   Step step;
   std::string error;
+  const bool outermost = core->depth == 0;  // the machine may be gone after the call
   {
     NestedCall call(core, 0);  // a close from inside the routine waits for it to yield
     lua_State* previous = bridge->current;
@@ -107,7 +109,10 @@ Step Resume(LuaRoutine& r) {
     r.thread.Release();
     step = {};
   }
-  if (!error.empty()) throw LuaError(error);
+  if (!error.empty()) {
+    if (outermost) UncaughtErrors::Note(error);
+    throw LuaError(error);
+  }
   return step;
 }
 

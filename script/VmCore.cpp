@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "script/LuaError.h"
+#include "script/UncaughtErrors.h"
 
 namespace script::detail {
 
@@ -36,6 +37,8 @@ void ThrowCallError(lua_State* L) {
   else
     text = "(error object is not a string)";
   lua_pop(L, 1);
+  // The outermost call: the error is the host's now, not a calling script's.
+  if (CoreOf(L)->depth == 1) UncaughtErrors::Note(text);
   throw LuaError(text);
 }
 

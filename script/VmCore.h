@@ -30,6 +30,7 @@ enum RegistrySlot : int {
 
 struct VmCore {
   using Loader = std::function<std::optional<std::string>(const std::string& name)>;
+  using Where = std::function<std::string(const std::string& name)>;
   // The userdata of an engine object, by the object's handle slot: a push of a known object
   // is one registry read. An entry holds its userdata while the object lives; entries of
   // destroyed objects are replaced when the slot is reused, or swept (SweepEngineObjects).
@@ -44,9 +45,21 @@ struct VmCore {
   size_t engineSinceSweep = 0;  // entries made since the last sweep
   std::shared_ptr<VmLink> link;
   Loader loader;
+  Where where;  // where the loader looks for a name, for the error of a missing script
   int depth = 0;              // calls from C++ into the machine still running
   bool closePending = false;  // Close() came while calls were running: close when they end
   size_t liveRefs = 0;        // references held by the native side
+  // The call watchdog (CallWatchdog): its limit in seconds (0: none), a count of outermost
+  // calls from C++, and which of them the watchdog is timing since when.
+  double callLimit = 0;
+  uint64_t callSerial = 0;
+  uint64_t watchedSerial = 0;
+  int64_t watchedSinceNs = 0;
+
+  // Called when a call from C++ begins.
+  void Enter() {
+    if (depth++ == 0) ++callSerial;
+  }
 
   // Closes the state now, or when the outermost running call returns.
   void RequestClose();
@@ -81,7 +94,7 @@ class CallFrame {
       lua_rawgeti(L_, LUA_REGISTRYINDEX, kSlotTraceback);
       handler_ = base_ + 1;
     }
-    ++core->depth;
+    core->Enter();
   }
   ~CallFrame() {
     if (!clean_) lua_settop(L_, base_);
@@ -108,7 +121,7 @@ class CallFrame {
 // pending close finish.
 class NestedCall {
  public:
-  NestedCall(VmCore* core, int extra) : core_(core), extra_(extra) { ++core->depth; }
+  NestedCall(VmCore* core, int extra) : core_(core), extra_(extra) { core->Enter(); }
   ~NestedCall() {
     if (extra_) lua_pop(core_->L, extra_);
     core_->Leave();

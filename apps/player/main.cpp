@@ -4,9 +4,8 @@
 // shows the panel's status text and progress: one live line on a terminal, otherwise a
 // "[loading] TEXT N%" line whenever they change, and "[loading] done" when it goes.
 //
-// Exit status: the scripts' quit code when they quit; 0 at the end of the budget; 1 when the
-// boot fails (the package or the data folder is unusable, an exception leaves a frame, or an
-// error is logged during the first frame, where the start-up runs); 2 for a bad command line.
+// A run that cannot go on (the boot failed, a script error got out to the host) logs why and
+// ends with the exit status of its cause (kUsage lists them), so a CI job can gate on it.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -18,6 +17,7 @@
 #include <string_view>
 #include <mutex>
 #include <system_error>
+#include <thread>
 
 #include <unistd.h>
 
@@ -26,33 +26,86 @@
 #include "engine/core/Log.h"
 #include "engine/core/Player.h"
 #include "engine/core/World.h"
+#include "engine/io/TransferActivity.h"
+#include "engine/io/UrlFetcher.h"
+#include "apps/common/CommandLine.h"
 #include "framework/config/AppConst.h"
 #include "framework/provisioning/AppView.h"
+#include "framework/provisioning/BootStatus.h"
 #include "framework/provisioning/UpdateSecurity.h"
 #include "framework/startup/Main.h"
+#include "script/CallWatchdog.h"
+#include "script/UncaughtErrors.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr float kFastFrame = 1.0f / 30.0f;
+// With --fast, how long a transfer may go without a byte before frames are stepped anyway.
+constexpr double kTransferStallSeconds = 30;
+constexpr double kDefaultScriptTimeout = 10;
+
+// Exit statuses; the scripts' own quit code is passed through as it is.
+enum Exit : int {
+  kExitOk = 0,
+  kExitInternal = 1,
+  kExitUsage = 2,
+  kExitPackage = 3,
+  kExitExtraction = 4,
+  kExitManifest = 5,
+  kExitUpdate = 6,
+  kExitScriptError = 7,
+  kExitNoMain = 8,
+};
+
+int ExitFor(BootStatus::Failure f) {
+  switch (f) {
+    case BootStatus::Failure::None: return kExitOk;
+    case BootStatus::Failure::Package: return kExitPackage;
+    case BootStatus::Failure::Extraction: return kExitExtraction;
+    case BootStatus::Failure::Manifest: return kExitManifest;
+    case BootStatus::Failure::Update: return kExitUpdate;
+    case BootStatus::Failure::NoMain: return kExitNoMain;
+  }
+  return kExitInternal;
+}
 
 constexpr const char* kUsage =
-    "usage: hostwerk-player [options]\n"
-    "  --package PATH     the application package, a folder or a zip archive. It becomes the\n"
-    "                     application data path: on android the package itself (its content\n"
-    "                     is PATH!/assets/), on iphone PATH/Raw/, elsewhere PATH/StreamingAssets/\n"
-    "  --data DIR         persistent data folder (default: <temp>/hostwerk-player); created\n"
-    "                     when missing. Only mobile platforms keep their data there; the others\n"
-    "                     use the configuration's own folder rules\n"
-    "  --platform KIND    android (default), iphone, linux, windows or osx-editor\n"
-    "  --frames N         stop after N frames\n"
-    "  --seconds S        stop after S seconds (with --fast: S seconds of 1/30 s frames)\n"
-    "  --fast             deterministic frames of 1/30 s, without pacing\n"
-    "  --update           turn the update download step on\n"
-    "  --update-url URL   base URL of the update server\n"
-    "  --update-key FILE  the publisher's Ed25519 public key (PEM): update lists must carry\n"
-    "                     its signature (files.txt.sig) or are refused\n";
+    "usage: hostwerk-player --package PATH [options]\n"
+    "  --package PATH       the application package: a zip laid out like an Android package (its\n"
+    "                       content is PATH!/assets/) for android, or a folder: PATH/Raw/ for\n"
+    "                       iphone, PATH/StreamingAssets/ for linux, windows and osx-editor\n"
+    "                       (hostwerk-pack app writes the zip for an OUT ending in .apk, the\n"
+    "                       StreamingAssets folder otherwise)\n"
+    "  --data DIR           the device's writable storage (default: <temp>/hostwerk-player),\n"
+    "                       created when missing. Every platform writes there and nowhere else\n"
+    "  --platform KIND      android (default), iphone, linux, windows or osx-editor\n"
+    "  --frames N           stop after N frames\n"
+    "  --seconds S          stop after S seconds (with --fast: S seconds of 1/30 s frames)\n"
+    "  --fast               deterministic frames of 1/30 s, without pacing; while the boot waits\n"
+    "                       on the network no frame is stepped (up to 30 s without a byte)\n"
+    "  --update             turn the update download step on\n"
+    "  --update-url URL     base URL of the update server: the folder that holds files.txt\n"
+    "  --update-key FILE    the publisher's Ed25519 public key (PEM): update lists must carry\n"
+    "                       its signature (files.txt.sig) or are refused\n"
+    "  --script-timeout S   stop a call into the scripts that runs longer than S seconds\n"
+    "                       (default 10; 0 turns it off). While it is on, scripts run without\n"
+    "                       the JIT compiler\n"
+    "  --version            print the version\n"
+    "  -h, --help           print this help\n"
+    "Options take their value as the next argument or after \"=\" (--frames=30).\n"
+    "Without --frames or --seconds the player runs until the scripts quit or the run fails.\n"
+    "exit status:\n"
+    "  0  the budget ran out, or the scripts quit with code 0 (their own code is passed on)\n"
+    "  1  an internal failure (an exception left a frame)\n"
+    "  2  a bad command line\n"
+    "  3  the package or the data folder cannot be used (missing, no zip, no packed file)\n"
+    "  4  the extraction of the packed resource file stopped\n"
+    "  5  the manifest bundle PublishAssets did not load\n"
+    "  6  the update failed or was refused\n"
+    "  7  a script error got out to the host (a script timeout is one)\n"
+    "  8  there is no script Main, or no function Main.main\n";
 
 struct Options {
   std::optional<std::string> package;
@@ -64,9 +117,14 @@ struct Options {
   bool update = false;
   std::optional<std::string> updateUrl;
   std::optional<std::string> updateKey;
+  double scriptTimeout = kDefaultScriptTimeout;
 };
 
 struct UsageError {
+  std::string text;
+};
+
+struct Shown {  // --help or --version: printed, exit 0
   std::string text;
 };
 
@@ -105,13 +163,14 @@ double ParseSeconds(const std::string& flag, const std::string& s) {
   return v;
 }
 
-Options ParseArgs(int argc, char** argv) {
+Options ParseArgs(const std::vector<std::string>& args) {
   Options o;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
+  const size_t argc = args.size();
+  for (size_t i = 0; i < argc; ++i) {
+    const std::string& arg = args[i];
     auto value = [&]() -> std::string {
       if (i + 1 >= argc) throw UsageError{arg + " needs a value"};
-      return argv[++i];
+      return args[++i];
     };
     if (arg == "--package") {
       o.package = value();
@@ -135,16 +194,18 @@ Options ParseArgs(int argc, char** argv) {
       if (o.updateUrl->empty()) throw UsageError{"--update-url needs a URL"};
     } else if (arg == "--update-key") {
       o.updateKey = value();
+    } else if (arg == "--script-timeout") {
+      o.scriptTimeout = ParseSeconds(arg, value());
     } else if (arg == "--help" || arg == "-h") {
-      throw UsageError{};
+      throw Shown{kUsage};
+    } else if (arg == "--version") {
+      throw Shown{std::string("hostwerk-player ") + apps::kVersion + "\n"};
     } else {
       throw UsageError{"unknown option \"" + arg + "\""};
     }
   }
   return o;
 }
-
-std::atomic<int> errorsLogged{0};
 
 // The loading panel's status and progress on standard output. Log lines may come from any
 // thread, so everything written goes through one lock.
@@ -224,12 +285,42 @@ LoadingDisplay& display() {
 }
 
 void PrintLine(engine::LogLevel level, std::string_view text) {
-  if (level == engine::LogLevel::Error) ++errorsLogged;
   display().LogLine(level, text);
 }
 
-// Sets up the engine's platform and paths; false (after logging why) when they are unusable.
-bool PreparePlatform(const Options& o) {
+// Desktop platforms keep their data where the configuration says: "c:/" + the game's name on
+// linux and windows, a folder beside the package in the editor. Both are made to fall inside
+// --data: the former by running in --data (the drive path is relative here), the latter by
+// reading the package through a link in --data.
+int ConfineDesktopData(const Options& o, const fs::path& data, std::string& packagePath) {
+  using engine::RuntimePlatform;
+  std::error_code ec;
+  if (o.platform == RuntimePlatform::LinuxPlayer || o.platform == RuntimePlatform::WindowsPlayer) {
+    fs::current_path(data, ec);
+    if (ec) {
+      engine::Log::Error("hostwerk-player: cannot run in the data folder " + data.string() + ": " + ec.message());
+      return kExitPackage;
+    }
+  } else if (o.platform == RuntimePlatform::OSXEditor && !packagePath.empty()) {
+    const fs::path link = data / "package";
+    if (fs::is_symlink(fs::symlink_status(link, ec))) fs::remove(link, ec);
+    if (fs::exists(fs::symlink_status(link, ec))) {
+      engine::Log::Error("hostwerk-player: " + link.string() + " is in the way: the editor reads the package through a link of that name");
+      return kExitPackage;
+    }
+    fs::create_directory_symlink(packagePath, link, ec);
+    if (ec) {
+      engine::Log::Error("hostwerk-player: cannot link the package into the data folder: " + ec.message());
+      return kExitPackage;
+    }
+    packagePath = link.string();
+  }
+  return kExitOk;
+}
+
+// Sets up the engine's platform and paths; an exit status (after logging why) when they are
+// unusable.
+int PreparePlatform(const Options& o) {
   using engine::Application;
   Application::set_platform(o.platform);
 
@@ -240,20 +331,21 @@ bool PreparePlatform(const Options& o) {
   if (ec || !fs::is_directory(data)) {
     engine::Log::Error("hostwerk-player: cannot use the data folder " + data.string() +
                        (ec ? ": " + ec.message() : std::string(": not a folder")));
-    return false;
+    return kExitPackage;
   }
-  Application::set_persistentDataPath(data.string());
+  std::string d = data.string();
+  while (d.size() > 1 && d.back() == '/') d.pop_back();
+  Application::set_persistentDataPath(d);
 
-  if (o.package) {
-    fs::path package = fs::absolute(*o.package, ec).lexically_normal();
-    if (!fs::exists(package, ec)) {
-      engine::Log::Error("hostwerk-player: no package at " + package.string());
-      return false;
-    }
-    std::string p = package.string();
-    while (p.size() > 1 && p.back() == '/') p.pop_back();
-    Application::set_dataPath(p);
+  fs::path package = fs::absolute(*o.package, ec).lexically_normal();
+  if (!fs::exists(package, ec)) {
+    engine::Log::Error("hostwerk-player: no package at " + package.string());
+    return kExitPackage;
   }
+  std::string p = package.string();
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  if (int status = ConfineDesktopData(o, d, p); status != kExitOk) return status;
+  Application::set_dataPath(p);
 
   // Build-time values, before anything reads the configuration.
   if (o.update) AppConst::SetBuildUpdateMode(true);
@@ -263,25 +355,57 @@ bool PreparePlatform(const Options& o) {
       UpdateSecurity::SetPublicKeyFile(*o.updateKey);
     } catch (const std::exception& e) {
       engine::Log::Error(std::string("hostwerk-player: ") + e.what());
-      return false;
+      return kExitUsage;
     }
   }
-  return true;
+  script::CallWatchdog::SetDefaultLimit(o.scriptTimeout);
+  return kExitOk;
+}
+
+// Ends the run when it cannot go on: the boot failed, or a script error got out to the host.
+// A quit the scripts asked for stands.
+void CheckRun() {
+  using engine::Application;
+  if (Application::quitRequested()) return;
+  if (BootStatus::failure() != BootStatus::Failure::None) {
+    engine::Log::Error(std::string("hostwerk-player: the boot cannot go on (") + BootStatus::Name(BootStatus::failure()) +
+                       "): " + BootStatus::reason());
+    Application::Quit(ExitFor(BootStatus::failure()));
+  } else if (script::UncaughtErrors::Count() > 0) {
+    const std::string& first = script::UncaughtErrors::First();
+    engine::Log::Error("hostwerk-player: a script error got out to the host: " + first.substr(0, first.find('\n')));
+    Application::Quit(kExitScriptError);
+  }
+}
+
+// --fast: while the boot waits on the network, wait for the network instead of stepping frames
+// that only poll it, so a slow server gives the same run as a fast one. A transfer that goes
+// kTransferStallSeconds without a byte no longer holds the frames back.
+void AwaitTransfers() {
+  using engine::TransferActivity;
+  if (BootStatus::mainReturned() || BootStatus::failure() != BootStatus::Failure::None) return;
+  uint64_t bytes = TransferActivity::BytesReceived();
+  auto progressed = std::chrono::steady_clock::now();
+  while (TransferActivity::InFlight() > 0) {
+    engine::UrlFetcher::PollAll();  // transfers on the main thread move only when polled
+    if (TransferActivity::InFlight() == 0) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const auto now = std::chrono::steady_clock::now();
+    if (TransferActivity::BytesReceived() != bytes) {
+      bytes = TransferActivity::BytesReceived();
+      progressed = now;
+    } else if (now - progressed > std::chrono::duration<double>(kTransferStallSeconds)) {
+      break;
+    }
+  }
 }
 
 int RunFrames(const Options& o) {
   using engine::Application;
   using engine::Player;
 
-  // The start-up runs in the first frame; an error logged there means the boot failed.
-  int framesEnded = 0;
   int loading = Player::AddHook(engine::FramePhase::End, [] { display().Frame(); });
-  int bootCheck = Player::AddHook(engine::FramePhase::End, [&] {
-    if (++framesEnded == 1 && errorsLogged > 0 && !Application::quitRequested()) {
-      engine::Log::Error("hostwerk-player: the start-up failed");
-      Application::Quit(1);
-    }
-  });
+  int runCheck = Player::AddHook(engine::FramePhase::End, [] { CheckRun(); });
 
   int frames = 0;
   if (o.fast) {
@@ -290,17 +414,16 @@ int RunFrames(const Options& o) {
       long bySeconds = static_cast<long>(std::ceil(*o.seconds / kFastFrame - 1e-9));
       budget = budget ? std::min(*budget, bySeconds) : bySeconds;
     }
-    if (budget) {
-      while (frames < *budget && !Application::quitRequested()) frames += Player::StepFrames(1, kFastFrame);
-    } else {
-      while (!Application::quitRequested()) frames += Player::StepFrames(1, kFastFrame);
+    while ((!budget || frames < *budget) && !Application::quitRequested()) {
+      if (frames > 0) AwaitTransfers();
+      frames += Player::StepFrames(1, kFastFrame);
     }
   } else if ((o.frames && *o.frames == 0) || (o.seconds && *o.seconds == 0)) {
     frames = 0;
   } else {
     frames = Player::Run(o.frames ? static_cast<int>(*o.frames) : 0, o.seconds ? *o.seconds : 0);
   }
-  Player::RemoveHook(bootCheck);
+  Player::RemoveHook(runCheck);
   Player::RemoveHook(loading);
   return frames;
 }
@@ -310,30 +433,33 @@ int RunFrames(const Options& o) {
 int main(int argc, char** argv) {
   Options options;
   try {
-    options = ParseArgs(argc, argv);
+    options = ParseArgs(apps::SplitOptions(argc, argv, 1));
+    if (!options.package) throw UsageError{"--package is missing: name the game package to boot"};
+  } catch (const Shown& shown) {
+    std::fputs(shown.text.c_str(), stdout);
+    return kExitOk;
   } catch (const UsageError& e) {
-    if (!e.text.empty()) std::fprintf(stderr, "hostwerk-player: %s\n", e.text.c_str());
+    std::fprintf(stderr, "hostwerk-player: %s\n", e.text.c_str());
     std::fputs(kUsage, stderr);
-    return e.text.empty() ? 0 : 2;
+    return kExitUsage;
   }
 
   int sink = engine::Log::AddSink(PrintLine);
-  if (!PreparePlatform(options)) return 1;
+  if (int status = PreparePlatform(options); status != kExitOk) return status;
   engine::Log::Info("hostwerk-player: platform " + engine::Application::platformName() + ", package " +
-                    (options.package ? engine::Application::dataPath() : std::string("(none)")) + ", data " +
-                    engine::Application::persistentDataPath() +
+                    engine::Application::dataPath() + ", data " + engine::Application::persistentDataPath() +
                     ", update mode " + (AppConst::UpdateMode() ? "on" : "off") + ", update server " + AppConst::WebUrl() +
                     (UpdateSecurity::IsSet() ? ", update lists must be signed" : ""));
 
-  int status = 0;
+  int status = kExitOk;
   try {
     engine::GameObject::Create("GameManager")->AddComponent<Main>();
     int frames = RunFrames(options);
     engine::Log::Info("hostwerk-player: stopped after " + std::to_string(frames) + " frames");
-    status = engine::Application::quitRequested() ? engine::Application::exitCode() : 0;
+    status = engine::Application::quitRequested() ? engine::Application::exitCode() : kExitOk;
   } catch (const std::exception& e) {
     engine::Log::Error(std::string("hostwerk-player: the game failed: ") + e.what());
-    status = 1;
+    status = kExitInternal;
   }
 
   // Tear the scene down while the log still goes somewhere: components say goodbye.
@@ -341,7 +467,7 @@ int main(int argc, char** argv) {
     engine::World::Instance().Reset();
   } catch (const std::exception& e) {
     engine::Log::Error(std::string("hostwerk-player: shutting down failed: ") + e.what());
-    if (status == 0) status = 1;
+    if (status == kExitOk) status = kExitInternal;
   }
   engine::Log::RemoveSink(sink);
   return status;

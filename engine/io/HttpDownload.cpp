@@ -10,6 +10,7 @@
 
 #include "engine/io/AtomicFile.h"
 #include "engine/io/CurlSession.h"
+#include "engine/io/TransferActivity.h"
 
 namespace engine {
 namespace {
@@ -60,6 +61,7 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user) {
   if (s->status >= 400) return n;  // an error page is not the file
   if (!s->Append(data, n)) return 0;
   s->written += n;
+  TransferActivity::Received(n);
   return n;
 }
 
@@ -79,6 +81,7 @@ int Progress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_
 }  // namespace
 
 HttpDownload::Result HttpDownload::Run(const Request& request) {
+  TransferActivity::Scope counted;
   Result result;
   CurlSession::EnsureInit();
   CURL* easy = curl_easy_init();

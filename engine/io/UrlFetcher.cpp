@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/io/CurlSession.h"
+#include "engine/io/TransferActivity.h"
 #include "engine/io/ZipArchive.h"
 
 namespace engine {
@@ -131,6 +132,7 @@ bool IsHttp(std::string_view url) { return StartsWith(url, "http://") || StartsW
 size_t AppendBody(char* data, size_t size, size_t count, void* user) {
   auto* body = static_cast<std::vector<uint8_t>*>(user);
   body->insert(body->end(), reinterpret_cast<uint8_t*>(data), reinterpret_cast<uint8_t*>(data) + size * count);
+  TransferActivity::Received(size * count);
   return size * count;
 }
 
@@ -149,6 +151,7 @@ Outcome HttpOutcome(CURL* easy, CURLcode code, const char* errorBuffer, std::vec
 }
 
 struct Transfer {
+  TransferActivity::Scope counted;
   CURL* easy = nullptr;
   std::shared_ptr<UrlFetch> fetch;
   std::vector<uint8_t> body;

@@ -34,6 +34,7 @@
 #include "framework/facade/NotiConst.h"
 #include "framework/files/Tools.h"
 #include "framework/net/ByteBuffer.h"
+#include "framework/provisioning/BootStatus.h"
 #include "framework/provisioning/PatchInfo.h"
 #include "framework/provisioning/ResourceUnpacker.h"
 #include "framework/provisioning/ResourceWriter.h"
@@ -128,7 +129,12 @@ GameManager::~GameManager() {
 
 void GameManager::Awake() {
   engine::SceneManager::DontDestroyOnLoad(gameObject());
-  CheckPatchFile();
+  try {
+    CheckPatchFile();
+  } catch (const std::exception& e) {
+    BootStatus::Fail(BootStatus::Failure::Package, e.what());
+    throw;
+  }
   RegisterMessage(this, {NotiConst::REBOOT_GAME});
   CheckExtractResource();
   engine::Screen::set_sleepTimeout(engine::SleepTimeout::NeverSleep);
@@ -175,6 +181,7 @@ void GameManager::CheckExtractResource() {
 }
 
 engine::Routine GameManager::OnExtractResource() {
+ try {
   engine::Log::Info("------> extract start <------");
   const std::string dataPath = AppConst::PatchDataPath();
   const std::string resPath = AppConst::AppContentPath();
@@ -206,8 +213,11 @@ engine::Routine GameManager::OnExtractResource() {
     const std::string packedUrl = resPath + AppConst::FinalSingleFile;
     auto fetch = engine::UrlFetcher::Fetch(packedUrl);
     co_await fetch;
-    if (!fetch->error().empty())
-      throw std::runtime_error("extraction stopped: cannot fetch " + packedUrl + ": " + fetch->error());
+    if (!fetch->error().empty()) {
+      const std::string why = "extraction stopped: cannot fetch " + packedUrl + ": " + fetch->error();
+      BootStatus::Fail(BootStatus::Failure::Package, why);
+      throw std::runtime_error(why);
+    }
     // The packed file stays in the fetch (mapped when it is a local file) until the end.
     ResourceUnpacker unpacker(fetch->data(), dataPath, packedUrl,
                               std::min(4u, std::max(1u, std::thread::hardware_concurrency())));
@@ -230,7 +240,10 @@ engine::Routine GameManager::OnExtractResource() {
     engine::AtomicFile::FlushBatch(dataPath);
     ResourceWriter::WriteWhole(deviceMarkerPath, packagedMarker, engine::AtomicFile::Sync::DataAndFolder);
   }
-
+ } catch (const std::exception& e) {
+  BootStatus::Fail(BootStatus::Failure::Extraction, e.what());
+  throw;
+ }
   StartCoroutine(OnUpdateResource());
 }
 
@@ -299,9 +312,13 @@ bool GameManager::IsDownFailed(const std::string& file) {
   return downloads_->failed.count(file) > 0;
 }
 
-void GameManager::OnUpdateFailed(const std::string& file) { SendMessage(NotiConst::UPDATE_MESSAGE, kUpdateFailed + file); }
+void GameManager::OnUpdateFailed(const std::string& file) {
+  BootStatus::Fail(BootStatus::Failure::Update, std::string("the update did not complete: ") + kUpdateFailed + file);
+  SendMessage(NotiConst::UPDATE_MESSAGE, kUpdateFailed + file);
+}
 
 engine::Routine GameManager::OnUpdateResource() {
+ try {
   if (!AppConst::UpdateMode()) {
     StartCoroutine(OnResourceInited());
     co_return;
@@ -414,14 +431,30 @@ engine::Routine GameManager::OnUpdateResource() {
 
   co_await engine::WaitForEndOfFrame{};
   SendMessage(NotiConst::UPDATE_MESSAGE, "更新完成!!");
+ } catch (const std::exception& e) {
+  BootStatus::Fail(BootStatus::Failure::Update, e.what());
+  throw;
+ }
   StartCoroutine(OnResourceInited());
 }
 
 // --- start of scripts and reboot ---------------------------------------------------------------
 
+namespace {
+// After the manifest load. The scripts start either way (they may load no bundle), but a
+// host that checks the boot hears of it.
+void CheckManifest() {
+  if (AssetBundleManager::manifest()) return;
+  BootStatus::Fail(BootStatus::Failure::Manifest, std::string("the manifest bundle ") + AppConst::PublishAssetDir +
+                                                      " did not load from " + AppConst::PatchDataPath() +
+                                                      AppConst::PublishAssetDir);
+}
+}  // namespace
+
 engine::Routine GameManager::OnResourceInited() {
   auto op = AssetBundleManager::Initialize(AppConst::PublishAssetDir);
   if (op) co_await op;
+  CheckManifest();
   OnInitialize();
 }
 
@@ -435,8 +468,19 @@ void GameManager::StartScripts(bool restart) {
     lua->InitStart();
     LuaBehaviour::initialize = true;
   }
+  if (!lua->loader || !lua->loader->ReadFile("Main")) {
+    const std::string why = "no script \"Main\": the scripts have nothing to start (looked for " +
+                            (lua->loader ? lua->loader->Where("Main") : std::string("no loader")) + ")";
+    BootStatus::Fail(BootStatus::Failure::NoMain, why);
+    throw std::runtime_error(why);
+  }
   lua->DoFile("Main");
-  Util::CallMethod("Main", "main", {});
+  if (!Util::CallMethod("Main", "main", {})) {
+    const std::string why = "the script \"Main\" defines no function Main.main";
+    BootStatus::Fail(BootStatus::Failure::NoMain, why);
+    throw std::runtime_error(why);
+  }
+  BootStatus::MainReturned();
 }
 
 void GameManager::OnInitialize() { StartScripts(false); }
@@ -452,6 +496,7 @@ void GameManager::OnMessage(IMessage& message) {
 engine::Routine GameManager::OnResourceReload() {
   auto op = AssetBundleManager::Initialize(AppConst::PublishAssetDir);
   if (op) co_await op;
+  CheckManifest();
   StartScripts(true);
 }
 

@@ -95,6 +95,19 @@ std::optional<std::string> LuaLoader::ReadZipFile(const std::string& fileName) {
   return std::string(bytes.begin(), bytes.end());
 }
 
+std::string LuaLoader::Where(const std::string& fileName) const {
+  if (beZip) {
+    std::string where = "the asset " + ScriptAssetName(fileName) + " of the script bundle " + AppConst::LuaBundleName;
+    if (!GetBundle(AppConst::LuaBundleName)) where += ", which is not loaded (" + AppConst::PatchDataPath() + Lower(AppConst::LuaBundleName) + " is missing or no bundle)";
+    return where;
+  }
+  const std::string name = EndsWith(fileName, ".lua") ? fileName : fileName + ".lua";
+  if (searchPaths_.empty()) return name + ", with no script folder to look in";
+  std::string where = name + " in ";
+  for (size_t i = 0; i < searchPaths_.size(); ++i) where += (i ? ", " : "") + searchPaths_[i];
+  return where;
+}
+
 std::string LuaLoader::ScriptAssetName(const std::string& fileName) {
   std::string name = fileName;
   std::replace(name.begin(), name.end(), '/', '_');

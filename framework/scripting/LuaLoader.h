@@ -45,6 +45,9 @@ class LuaLoader {
   // The bytes of a script out of the script bundle; none when the bundle or the asset is missing.
   std::optional<std::string> ReadZipFile(const std::string& fileName);
 
+  // Where ReadFile looks for a script, for the error of one it does not find.
+  std::string Where(const std::string& fileName) const;
+
   // The asset name of a script in the script bundle.
   static std::string ScriptAssetName(const std::string& fileName);
 

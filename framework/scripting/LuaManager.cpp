@@ -51,7 +51,8 @@ void LuaManager::Create() {
   loader = std::make_unique<LuaLoader>();
   lua = std::make_unique<script::LuaState>();
   LuaLoader* scripts = loader.get();
-  lua->SetLoader([scripts](const std::string& name) { return scripts->ReadFile(name); });
+  lua->SetLoader([scripts](const std::string& name) { return scripts->ReadFile(name); },
+                 [scripts](const std::string& name) { return scripts->Where(name); });
   bridge_ = std::make_unique<script::RoutineBridge>(*lua, *this);
   SocketCommand::SetScriptCall(&CallOnSocket);
 }
