@@ -380,8 +380,11 @@ std::vector<Value> LuaState::DoFile(const std::string& name) {
   lua_State* L = frame.L();
   std::string chunk(1, '@');
   chunk.append(name);
-  if (luaL_loadbuffer(L, bytes->data(), bytes->size(), chunk.c_str()) != 0)
-    throw LuaError(lua_tostring(L, -1));
+  if (luaL_loadbuffer(L, bytes->data(), bytes->size(), chunk.c_str()) != 0) {
+    const std::string text = lua_tostring(L, -1);
+    if (core->depth == 1) UncaughtErrors::Note(text);  // a script the host runs does not compile
+    throw LuaError(text);
+  }
   return RunLoaded(frame.handler(), FirstResult(frame));
 }
 

@@ -13,12 +13,15 @@ class TransferActivity {
   static uint64_t BytesReceived() { return bytes_.load(std::memory_order_relaxed); }
 
   static void Received(size_t n) { bytes_.fetch_add(n, std::memory_order_relaxed); }
+  // A transfer that has been asked for counts from then on (a queued download job too).
+  static void Begin() { inFlight_.fetch_add(1, std::memory_order_relaxed); }
+  static void End() { inFlight_.fetch_sub(1, std::memory_order_relaxed); }
 
   // One transfer, counted while it lives.
   class Scope {
    public:
-    Scope() { inFlight_.fetch_add(1, std::memory_order_relaxed); }
-    ~Scope() { inFlight_.fetch_sub(1, std::memory_order_relaxed); }
+    Scope() { Begin(); }
+    ~Scope() { End(); }
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;
   };

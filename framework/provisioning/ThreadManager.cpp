@@ -14,6 +14,7 @@
 #include "engine/crypto/Md5.h"
 #include "engine/io/AtomicFile.h"
 #include "engine/io/HttpDownload.h"
+#include "engine/io/TransferActivity.h"
 #include "framework/facade/AppFacade.h"
 #include "framework/facade/NotiConst.h"
 #include "script/ClassBuilder.h"
@@ -45,6 +46,8 @@ void ThreadManager::StopThread() {
   if (thread.joinable()) thread.join();
   // Jobs still queued belong to this worker's callback: a later worker must not run them.
   std::lock_guard lock(m_lockObject);
+  for (const ThreadEvent& ev : events)
+    if (ev.Key == NotiConst::UPDATE_DOWNLOAD) engine::TransferActivity::End();
   events.clear();
 }
 
@@ -56,6 +59,8 @@ size_t ThreadManager::PendingJobs() {
 void ThreadManager::AddEvent(ThreadEvent ev, Callback f) {
   std::lock_guard lock(m_lockObject);
   func = std::move(f);
+  // A queued download is a transfer already: a host waiting on the network waits for it.
+  if (ev.Key == NotiConst::UPDATE_DOWNLOAD) engine::TransferActivity::Begin();
   events.push_back(std::move(ev));
 }
 
@@ -92,6 +97,7 @@ void ThreadManager::Loop() {
       } catch (const std::exception& e) {
         engine::Log::Error(e.what());
       }
+      if (job.Key == NotiConst::UPDATE_DOWNLOAD) engine::TransferActivity::End();
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }

@@ -25,10 +25,13 @@ struct PlayerRun {
   std::vector<std::string> lines;  // of standard output
 };
 
+// Every run is under a timeout: a player that hangs is killed (status 137) rather than the test.
+constexpr const char* kRunLimit = "120";
+
 PlayerRun Player(std::vector<std::string> args) {
   TempDir io;
   const std::string outFile = (io / "out").string(), errFile = (io / "err").string();
-  args.insert(args.begin(), HOSTWERK_BINARY_DIR "/apps/hostwerk-player");
+  args.insert(args.begin(), {"/usr/bin/timeout", "-s", "KILL", kRunLimit, HOSTWERK_BINARY_DIR "/apps/hostwerk-player"});
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -61,8 +64,35 @@ bool HasLine(const PlayerRun& r, const std::string& line) {
   return false;
 }
 
+std::string Pack(const std::vector<std::string>& args) {
+  std::string command = "'" HOSTWERK_BINARY_DIR "/apps/hostwerk-pack'";
+  for (const std::string& a : args) command += " '" + a + "'";
+  command += " >/dev/null";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  return command;
+}
+
+// A game package of the given scripts (path below the script folder -> text), built with the
+// tools as the README says: the script bundle, the (empty) manifest, then an Android package.
+std::string GamePackage(const TempDir& where, const std::vector<std::pair<std::string, std::string>>& scripts,
+                        bool manifest = true) {
+  for (auto& [name, text] : scripts) where.Write("src/lua/" + name, text);
+  where.Write("src/bundles/bundles.json", "{}");
+  const std::string content = (where / "content").string();
+  Pack({"lua", (where / "src/lua").string(), content});
+  if (manifest) Pack({"bundles", (where / "src/bundles").string(), content});
+  const std::string apk = (where / "game.apk").string();
+  Pack({"app", "--content", content, "--base-id", "1", "--patch-id", "1", "--out", apk});
+  return apk;
+}
+
+// A game whose Main.main returns and leaves it running for ever.
+constexpr const char* kIdleMain = "Main = {}\nfunction Main.main() Debug.Log('idle: Main.main') end\n";
+
 TEST(Player, RunsTheStartUpAndStopsAtTheEndOfItsBudget) {
   TempDir data;
+  TempDir game;
+  const std::string apk = GamePackage(game, {{"Main.lua", kIdleMain}});
   struct Case {
     std::vector<std::string> args;
     const char* lastFrames;
@@ -77,7 +107,7 @@ TEST(Player, RunsTheStartUpAndStopsAtTheEndOfItsBudget) {
   const std::regex format(R"(\[(info|warning|error|loading)\] .*)");
   for (auto& c : cases) {
     auto args = c.args;
-    args.insert(args.end(), {"--data", data.path().string()});
+    args.insert(args.end(), {"--data", data.path().string(), "--package", apk});
     PlayerRun r = Player(args);
     std::string what = c.args.front() + " ...:\n" + r.out + r.err;
     EXPECT_EQ(r.status, 0) << what;
@@ -88,8 +118,7 @@ TEST(Player, RunsTheStartUpAndStopsAtTheEndOfItsBudget) {
           << "the loading panel is shown: " << what;
       EXPECT_TRUE(HasLine(r, "[info] ~GameManager was destroyed")) << what;
     }
-    // Without a package the boot stops at the extraction, after the start-up.
-    EXPECT_EQ(r.out.find("the start-up failed"), std::string::npos) << what;
+    EXPECT_EQ(r.out.find("[error]"), std::string::npos) << what;
   }
 }
 
@@ -97,14 +126,14 @@ TEST(Player, PlatformPackageAndBuildValuesReachTheConfiguration) {
   TempDir data;
   TempDir package;
   PlayerRun r = Player({"--fast", "--frames", "1", "--data", data.path().string(), "--package", package.path().string(),
-                  "--platform", "linux", "--update", "--update-url", "http://127.0.0.1:9/patches"});
+                  "--platform", "linux", "--update", "--update-url=http://127.0.0.1:9/patches"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_TRUE(HasLine(r, "[info] hostwerk-player: platform LinuxPlayer, package " + package.path().string() + ", data " +
                              data.path().string() + ", update mode on, update server http://127.0.0.1:9/patches/"))
       << r.out;
 
-  PlayerRun defaults = Player({"--fast", "--frames", "1", "--data", data.path().string()});
-  EXPECT_NE(defaults.out.find("platform Android, package (none),"), std::string::npos) << defaults.out;
+  PlayerRun defaults = Player({"--fast", "--frames", "1", "--data", data.path().string(), "--package", package.path().string()});
+  EXPECT_NE(defaults.out.find("platform Android, package " + package.path().string() + ","), std::string::npos) << defaults.out;
   EXPECT_NE(defaults.out.find("update mode off, update server http://127.0.0.1:6688/"), std::string::npos)
       << defaults.out;
 }
@@ -124,9 +153,11 @@ TEST(Player, BadCommandLinesAndUnusablePlacesFail) {
       {{"--seconds", "soon"}, 2, "--seconds needs a number"},
       {{"--platform", "dreamcast"}, 2, "unknown platform \"dreamcast\""},
       {{"--package"}, 2, "--package needs a value"},
-      {{"--fast", "--frames", "1", "--data", file + "/data"}, 1, "cannot use the data folder"},
+      {{"--fast"}, 2, "--package is missing"},
+      {{"--script-timeout=soon", "--package", file}, 2, "--script-timeout needs a number"},
+      {{"--fast", "--frames", "1", "--data", file + "/data", "--package", file}, 3, "cannot use the data folder"},
       {{"--fast", "--frames", "1", "--data", scratch.path().string(), "--package", (scratch / "missing.apk").string()},
-       1, "no package at"},
+       3, "no package at"},
   };
   for (auto& c : cases) {
     PlayerRun r = Player(c.args);
@@ -139,9 +170,96 @@ TEST(Player, BadCommandLinesAndUnusablePlacesFail) {
       EXPECT_NE(r.out.find(std::string("[error] hostwerk-player: ") + c.says), std::string::npos) << r.out;
     }
   }
-  PlayerRun help = Player({"--help"});
-  EXPECT_EQ(help.status, 0);
-  EXPECT_NE(help.err.find("usage: hostwerk-player"), std::string::npos);
+  for (const char* flag : {"--help", "-h"}) {
+    PlayerRun help = Player({flag});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("usage: hostwerk-player"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("exit status:"), std::string::npos) << help.out;
+    EXPECT_TRUE(help.err.empty()) << help.err;
+  }
+  PlayerRun version = Player({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_TRUE(std::regex_match(version.out, std::regex("hostwerk-player [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << version.out;
+}
+
+// A run that cannot go on ends by itself (no budget is given) with the status of its cause.
+TEST(Player, BadRunsEndWithTheExitStatusOfTheirCause) {
+  TempDir scratch;
+  const std::string random = scratch.Write("random.apk", std::string(3000, '\x5a')).string();
+  std::filesystem::create_directories(scratch / "empty");
+  // A package whose packed file is cut short: the count says 2 files, the bytes hold none.
+  scratch.Write("cut/assets/data.zembrio", std::string("\x02\x00\x00\x00\x09\x00", 6));
+  scratch.Write("cut/assets/fileInfoMD5.zembrioinfo", "cut");
+  ASSERT_EQ(std::system(("cd '" + (scratch / "cut").string() + "' && zip -qr ../cut.apk assets").c_str()), 0);
+
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> scripts;  // empty: the package below
+    std::string package;
+    std::vector<std::string> extra;
+    int status;
+    const char* says;
+  };
+  const std::string refused = "http://127.0.0.1:" + std::to_string(UnusedLoopbackPort()) + "/";
+  const Case cases[] = {
+      {"random bytes", {}, random, {}, 3, "the boot cannot go on (package)"},
+      {"an empty folder", {}, (scratch / "empty").string(), {}, 3, "the boot cannot go on (package)"},
+      {"a cut packed file", {}, (scratch / "cut.apk").string(), {}, 4, "the boot cannot go on (extraction)"},
+      {"no manifest", {{"Main.lua", kIdleMain}}, "no-manifest", {}, 5, "the manifest bundle PublishAssets did not load"},
+      {"no update server", {{"Main.lua", kIdleMain}}, "", {"--update", "--update-url", refused}, 6,
+       "the boot cannot go on (update)"},
+      {"an error in Main.main", {{"Main.lua", "Main = {}\nfunction Main.main() error('no luck') end\n"}}, "", {}, 7,
+       "a script error got out to the host: Main:2: no luck"},
+      {"an error loading Main", {{"Main.lua", "Main = {}\nerror('at load')\n"}}, "", {}, 7,
+       "a script error got out to the host: Main:2: at load"},
+      {"no Main", {{"Other.lua", kIdleMain}}, "", {}, 8, "no script \"Main\""},
+      {"no Main.main", {{"Main.lua", "Main = {}\n"}}, "", {}, 8, "defines no function Main.main"},
+      {"the scripts' own code", {{"Main.lua", "Main = {}\nfunction Main.main() Application.Quit(42) end\n"}}, "", {},
+       42, nullptr},
+  };
+  for (const Case& c : cases) {
+    TempDir game;
+    std::string package = c.package;
+    if (!c.scripts.empty()) package = GamePackage(game, c.scripts, c.package != "no-manifest");
+    std::vector<std::string> args{"--package", package, "--data", (game / "data").string(), "--fast"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    PlayerRun r = Player(args);
+    EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.out << r.err;
+    if (c.says) EXPECT_NE(r.out.find(c.says), std::string::npos) << c.what << "\n" << r.out;
+    if (c.status != 0 && c.says)
+      EXPECT_TRUE(std::any_of(r.lines.begin(), r.lines.end(), [](auto& l) { return l.rfind("[error] hostwerk-player: ", 0) == 0; }))
+          << c.what << "\n" << r.out;
+  }
+}
+
+// A call into the scripts that never returns is stopped, named, and ends the run.
+TEST(Player, TheWatchdogStopsAScriptThatNeverReturns) {
+  struct Case {
+    const char* what;
+    std::string main;
+    const char* says;  // where it was stopped
+  };
+  const Case cases[] = {
+      {"Main.main", "Main = {}\nfunction Main.main()\n  while true do end\nend\n", "stopped in Main.main (Main:3)"},
+      {"a Loop.Update listener",
+       "Main = {}\nSpin = {}\nfunction Spin.Tick()\n  local n = 0\n  while true do n = n + 1 end\nend\n"
+       "function Main.main() Loop.Update:Add(Spin.Tick) end\n",
+       "stopped in Spin.Tick (Main:5)"},
+      {"a script that catches the timeout",
+       "Main = {}\nfunction Main.main()\n  for i = 1, 5 do pcall(function() while true do end end) end\n  while true do end\nend\n",
+       "script timeout: a call from the host ran longer than 1 s"},
+  };
+  for (const Case& c : cases) {
+    TempDir game;
+    const std::string apk = GamePackage(game, {{"Main.lua", c.main}});
+    PlayerRun r = Player({"--package", apk, "--data", (game / "data").string(), "--fast", "--frames", "300",
+                          "--script-timeout", "1"});
+    EXPECT_EQ(r.status, 7) << c.what << "\n" << r.out;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << c.what << "\n" << r.out;
+    EXPECT_NE(r.out.find("stack traceback:"), std::string::npos) << c.what << "\n" << r.out;
+    EXPECT_NE(r.out.find("[error] hostwerk-player: a script error got out to the host: "), std::string::npos)
+        << c.what << "\n" << r.out;
+  }
 }
 
 }  // namespace
@@ -196,7 +314,7 @@ TEST(Player, AnUpdateKeyIsReadAtStartAndRefusesAnUnsignedList) {
   const std::string apk = DemoPackage(scratch);
   PlayerRun bad = Player({"--package", apk, "--data", (scratch / "data").string(), "--fast", "--frames", "5",
                           "--update-key", (scratch / "missing.pem").string()});
-  EXPECT_EQ(bad.status, 1) << bad.out;
+  EXPECT_EQ(bad.status, 2) << bad.out;
   EXPECT_NE(bad.out.find("[error] hostwerk-player: cannot read the update key"), std::string::npos) << bad.out;
 
   const std::string keys = "'" HOSTWERK_BINARY_DIR "/apps/hostwerk-pack' keygen '" + (scratch / "k.pem").string() + "' '" +
@@ -209,10 +327,33 @@ TEST(Player, AnUpdateKeyIsReadAtStartAndRefusesAnUnsignedList) {
   // burst of unpaced frames can outrun on a loaded machine.
   PlayerRun r = Player({"--package", apk, "--data", (scratch / "data").string(), "--seconds", "4",
                         "--update", "--update-url", server.baseUrl() + "/", "--update-key", (scratch / "k.pub").string()});
-  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.status, 6) << r.out;
   EXPECT_NE(r.out.find("update lists must be signed"), std::string::npos) << r.out;
   EXPECT_TRUE(HasLine(r, "[loading] 更新失败!>files.txt.sig 63%")) << r.out;  // the slider where extraction left it
   EXPECT_EQ(r.out.find("demo: Main.main"), std::string::npos) << r.out;
+}
+
+}  // namespace
+
+namespace {
+
+// An update over a slow link: the list and a 40 KiB file come at 16 KiB/s, some 3 s in all,
+// while --fast steps frames in microseconds. The frames wait for the transfers, so a budget of
+// 60 frames is enough to finish the update and start the scripts.
+TEST(Player, FastFramesWaitForASlowUpdateServer) {
+  TempDir scratch;
+  TempDir game;
+  const std::string apk = GamePackage(game, {{"Main.lua", "Main = {}\nfunction Main.main() Debug.Log('slow: Main.main') Application.Quit(0) end\n"}});
+  const std::string big(40 * 1024, 'x');
+  scratch.Write("srv/data/big.bin", big);
+  const std::string md5 = "'" HOSTWERK_BINARY_DIR "/apps/hostwerk-pack' files '" + (scratch / "srv").string() + "' >/dev/null";
+  ASSERT_EQ(std::system(md5.c_str()), 0);
+  NginxServer server(scratch / "srv");
+  PlayerRun r = Player({"--package", apk, "--data", (scratch / "data").string(), "--fast", "--frames", "60", "--update",
+                        "--update-url", server.url("/slow/")});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(HasLine(r, "[info] slow: Main.main")) << r.out;
+  EXPECT_EQ(ReadFileBytes(scratch / "data/game/1/data/big.bin"), big);
 }
 
 }  // namespace

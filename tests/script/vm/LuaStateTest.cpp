@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "script/LuaState.h"
+#include "support/TempDir.h"
 #include "tests/script/ScriptTestUtil.h"
 
 using scripttest::Eval;
@@ -90,7 +93,7 @@ TEST_F(LoaderTest, DoFileRunsTheLoadersBytes) {
     vm.DoFile("Absent");
     FAIL() << "no exception";
   } catch (const script::LuaError& e) {
-    EXPECT_EQ(e.message(), "cannot open Absent");
+    EXPECT_EQ(e.message(), "cannot open Absent: no script 'Absent' in the script loader");
   }
   files["Fails"] = "\nerror('at load')";
   try {
@@ -185,6 +188,49 @@ TEST_F(DottedLookupTest, CallFunctionPassesArgumentsAndResults) {
   ASSERT_EQ(r->size(), 2u);
   EXPECT_EQ(r->at(0).AsNumber(), 42);
   EXPECT_EQ(r->at(1).AsString(), "hi!");
+}
+
+}  // namespace
+
+namespace {
+
+// Scripts come from the loader only: a stray X.lua in the current folder, the system's Lua
+// folders and native modules on disk are never searched, and dofile/loadfile read through the
+// loader too.
+TEST_F(LoaderTest, NothingButTheLoaderIsSearched) {
+  TempDir here;
+  here.Write("stray.lua", "return 'from the current folder'");
+  here.Write("Main.lua", "return 'from the current folder'");
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(here.path());
+  const std::string stray = ScriptError(vm, "require('stray')");
+  const std::string socket = ScriptError(vm, "require('socket')");  // socket.lua of the system's folders
+  const std::string doStray = ScriptError(vm, "dofile('stray.lua')");
+  files["Main"] = "return 'from the loader'";
+  const std::string viaDofile = EvalString(vm, "return dofile('Main')");
+  const std::string viaLoadfile = EvalString(vm, "return loadfile('Main')()");
+  const std::string loadMissing = EvalString(vm, "local f, err = loadfile('stray.lua') return tostring(f) .. ' ' .. err");
+  std::filesystem::current_path(before);
+
+  EXPECT_NE(stray.find("module 'stray' not found"), std::string::npos) << stray;
+  EXPECT_EQ(stray.find("./stray.lua"), std::string::npos) << stray;
+  EXPECT_NE(socket.find("module 'socket' not found"), std::string::npos) << socket;
+  EXPECT_NE(doStray.find("cannot open stray.lua: no script 'stray.lua' in the script loader"), std::string::npos) << doStray;
+  EXPECT_EQ(viaDofile, "from the loader");
+  EXPECT_EQ(viaLoadfile, "from the loader");
+  EXPECT_EQ(loadMissing, "nil cannot open stray.lua: no script 'stray.lua' in the script loader");
+  // The native modules that are linked in still load.
+  EXPECT_EQ(EvalString(vm, "return type(require('socket.core'))"), "table");
+}
+
+TEST(LoaderWhere, AMissingScriptSaysWhereTheLoaderLooked) {
+  script::LuaState vm;
+  vm.SetLoader([](const std::string&) { return std::nullopt; },
+               [](const std::string& name) { return "the asset " + name + ".lua.bytes of lua.orbis3d"; });
+  const std::string missing = ScriptError(vm, "require('logic.battle')");
+  EXPECT_NE(missing.find("no script 'logic/battle' in the script loader (looked for the asset logic/battle.lua.bytes of lua.orbis3d)"),
+            std::string::npos)
+      << missing;
 }
 
 }  // namespace
