@@ -52,6 +52,27 @@ std::vector<uint8_t> ReadAll(const fs::path& p) {
   return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// The JSON of a file, or a PackError naming the file, line and column of the first fault.
+json ParseJson(const std::vector<uint8_t>& bytes, const std::string& where) {
+  try {
+    return json::parse(bytes.begin(), bytes.end());
+  } catch (const json::parse_error& e) {
+    size_t line = 1, column = 1;
+    const size_t upTo = std::min(bytes.size(), e.byte > 0 ? e.byte - 1 : 0);
+    for (size_t i = 0; i < upTo; ++i) {
+      if (bytes[i] == '\n') {
+        ++line;
+        column = 1;
+      } else {
+        ++column;
+      }
+    }
+    std::string what = e.what();
+    if (auto at = what.find("syntax error "); at != std::string::npos) what = what.substr(at);
+    throw PackError(where + " is not valid JSON: line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + what);
+  }
+}
+
 bool IsJsonKind(AssetKind k) {
   return k == AssetKind::Prefab || k == AssetKind::Scene || k == AssetKind::Material || k == AssetKind::Sprite;
 }
@@ -151,8 +172,7 @@ std::map<std::string, SourceBundle> ReadSources(const fs::path& src) {
   const fs::path listFile = src / "bundles.json";
   if (!fs::is_regular_file(listFile)) throw PackError("'" + listFile.string() + "' is missing");
   const std::vector<uint8_t> raw = ReadAll(listFile);
-  json list = json::parse(raw.begin(), raw.end(), nullptr, false);
-  if (list.is_discarded()) throw PackError("'" + listFile.string() + "' is not valid JSON");
+  json list = ParseJson(raw, "'" + listFile.string() + "'");
   if (!list.is_object()) throw PackError("'" + listFile.string() + "' must map bundle names to lists of files");
 
   std::map<std::string, SourceBundle> bundles;
@@ -179,8 +199,7 @@ std::map<std::string, SourceBundle> ReadSources(const fs::path& src) {
       if (!names.insert(engine::AsciiLower(a.name)).second)
         throw PackError(where + ": another file of the bundle has the name '" + a.name + "'");
       if (IsJsonKind(a.kind)) {
-        a.data = json::parse(a.bytes.begin(), a.bytes.end(), nullptr, false);
-        if (a.data.is_discarded()) throw PackError(where + ": not valid JSON");
+        a.data = ParseJson(a.bytes, where);
       }
       CheckShape(a, where);
       b.assets.push_back(std::move(a));
@@ -199,11 +218,8 @@ std::map<std::string, SourceBundle> ReadSources(const fs::path& src) {
 }  // namespace
 
 int Bundles(const Args& args) {
-  if (args.size() != 2) {
-    std::fprintf(stderr, "usage: hostwerk-pack bundles SRC OUT\n");
-    return 2;
-  }
-  const fs::path src = args[0], out = args[1];
+  const CommandArgs a = CommandArgs::Read(args, {"SRC", "OUT"});
+  const fs::path src = a.positional[0], out = a.positional[1];
   if (!fs::is_directory(src)) throw PackError("'" + src.string() + "' is not a folder");
   std::map<std::string, SourceBundle> bundles = ReadSources(src);
 

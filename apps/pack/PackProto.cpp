@@ -49,11 +49,8 @@ void AddInOrder(const gp::FileDescriptor* file, std::set<const gp::FileDescripto
 }  // namespace
 
 int Proto(const Args& args) {
-  if (args.size() != 2) {
-    std::fprintf(stderr, "usage: hostwerk-pack proto SRC OUT.pb\n");
-    return 2;
-  }
-  const fs::path src = args[0], out = args[1];
+  const CommandArgs a = CommandArgs::Read(args, {"SRC", "OUT.pb"});
+  const fs::path src = a.positional[0], out = a.positional[1];
   if (!fs::is_directory(src)) throw PackError("'" + src.string() + "' is not a folder");
 
   std::vector<std::string> protos;  // paths below SRC with "/" separators

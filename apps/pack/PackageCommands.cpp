@@ -1,18 +1,25 @@
 #include "apps/pack/PackageCommands.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <functional>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 
+#include "apps/pack/Subcommands.h"
+#include "engine/assets/AssetBundleWriter.h"
 #include "engine/crypto/Ed25519.h"
 #include "engine/crypto/Md5.h"
 #include "engine/io/AtomicFile.h"
@@ -23,29 +30,53 @@ namespace fs = std::filesystem;
 namespace pack {
 namespace {
 
-struct Failure : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
+constexpr const char* kManifestBundle = "PublishAssets";
 
 std::string ReadFile(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
-  if (!in) throw Failure("cannot read " + p.string());
+  if (!in) throw PackError("cannot read " + p.string());
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Writes beside the target, flushes and renames over it: a failed run never leaves half a file.
+// A file written beside its target (engine::AtomicFile), to be renamed over it once everything
+// that goes with it is written too: a failed run never leaves half a file, nor a new file
+// beside an old partner.
+class StagedFile {
+ public:
+  StagedFile(const fs::path& target, std::string_view bytes, mode_t mode = 0644) {
+    if (target.has_parent_path()) fs::create_directories(target.parent_path());
+    try {
+      file_.emplace(target, engine::AtomicFile::Sync::Data);
+      // Before a byte is written: a private key is never readable by others, not even staged.
+      if (::fchmod(file_->fd(), mode) != 0) throw PackError("cannot write " + target.string() + ": " + std::strerror(errno));
+      file_->Write(bytes);
+    } catch (const std::system_error& e) {
+      throw PackError(e.what());
+    }
+  }
+  StagedFile(const StagedFile&) = delete;
+  StagedFile& operator=(const StagedFile&) = delete;
+
+  void Commit() {
+    try {
+      file_->Commit();
+    } catch (const std::system_error& e) {
+      throw PackError(e.what());
+    }
+  }
+
+ private:
+  std::optional<engine::AtomicFile> file_;
+};
+
 void WriteFileAtomic(const fs::path& p, std::string_view bytes) {
   if (p.has_parent_path()) fs::create_directories(p.parent_path());
-  try {
-    engine::AtomicFile::Write(p, bytes, false);
-  } catch (const std::system_error& e) {
-    throw Failure(e.what());
-  }
+  StagedFile(p, bytes).Commit();
 }
 
 // Every regular file below `root`, as sorted relative paths with "/".
 std::vector<std::string> ListFiles(const fs::path& root) {
-  if (!fs::is_directory(root)) throw Failure(root.string() + " is not a folder");
+  if (!fs::is_directory(root)) throw PackError(root.string() + " is not a folder");
   std::vector<std::string> out;
   for (auto& e : fs::recursive_directory_iterator(root)) {
     if (!e.is_regular_file()) continue;
@@ -66,17 +97,24 @@ void PutLE(std::string& out, uint64_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
 }
 
-// The packed resource file of every file below `content`, and its marker text.
-std::pair<std::string, std::string> BuildPacked(const fs::path& content) {
-  auto files = ListFiles(content);
-  if (files.size() > 0x7fffffff) throw Failure("too many files");
+// Content files: relative path -> bytes, read from the folder (plus what the tool adds).
+using Content = std::map<std::string, std::string>;
+
+Content ReadContent(const fs::path& folder) {
+  Content content;
+  for (const std::string& rel : ListFiles(folder)) content[rel] = ReadFile(folder / rel);
+  return content;
+}
+
+// The packed resource file of the content, and its marker text.
+std::pair<std::string, std::string> BuildPacked(const Content& files) {
+  if (files.size() > 0x7fffffff) throw PackError("too many files");
   std::string packed;
   PutLE(packed, files.size(), 4);
   size_t n = 0;
-  for (auto& rel : files) {
-    if (rel.size() > 0xffff) throw Failure("path too long to pack: " + rel);
-    std::string data = ReadFile(content / rel);
-    if (data.size() > 0x7fffffff) throw Failure("file too large to pack: " + rel);
+  for (auto& [rel, data] : files) {
+    if (rel.size() > 0xffff) throw PackError("path too long to pack: " + Printable(rel));
+    if (data.size() > 0x7fffffff) throw PackError("file too large to pack: " + Printable(rel));
     PutLE(packed, rel.size(), 2);
     packed += rel;
     PutLE(packed, data.size(), 4);
@@ -86,142 +124,139 @@ std::pair<std::string, std::string> BuildPacked(const fs::path& content) {
   return {packed, engine::Md5::OfText(packed)};
 }
 
-std::map<std::string, std::string> Options(const std::vector<std::string>& args, size_t from,
-                                           std::vector<std::string>* positional = nullptr) {
-  std::map<std::string, std::string> opts;
-  for (size_t i = from; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a.rfind("--", 0) == 0) {
-      if (a == "--with-bundles") {
-        opts[a] = "1";
-      } else {
-        if (i + 1 >= args.size()) throw Failure("option " + a + " needs a value");
-        opts[a] = args[++i];
-      }
-    } else if (positional) {
-      positional->push_back(a);
-    } else {
-      throw Failure("unexpected argument " + a);
-    }
-  }
-  return opts;
-}
-
-int Guard(const char* cmd, const std::function<void()>& body) {
-  try {
-    body();
-    return 0;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "hostwerk-pack %s: %s\n", cmd, e.what());
-    return 1;
-  }
-}
-
-bool ParseInt(const std::string& s, int& out) {
-  if (s.empty()) return false;
+// A whole number of 0 or more for an option; UsageError naming it otherwise.
+int ParseId(const std::string& option, const std::string& s) {
   char* end = nullptr;
   errno = 0;
-  long v = std::strtol(s.c_str(), &end, 10);
-  if (*end || errno || v < INT32_MIN || v > INT32_MAX) return false;
-  out = static_cast<int>(v);
-  return true;
+  const long v = s.empty() ? -1 : std::strtol(s.c_str(), &end, 10);
+  if (s.empty() || *end || errno || v < 0 || v > INT32_MAX)
+    throw UsageError(option + " needs a whole number of 0 or more, not \"" + Printable(s) + "\"");
+  return static_cast<int>(v);
+}
+
+// The bytes of the manifest bundle of a game without bundles: it lists none.
+std::string EmptyManifestBundle(const fs::path& beside) {
+  fs::path file = beside;
+  file += ".manifest.tmp";
+  const std::string manifest = "{}";
+  engine::AssetBundleWriter::Write(file, kManifestBundle,
+                                   {{"AssetBundleManifest", engine::AssetKind::AssetBundleManifest,
+                                     std::vector<uint8_t>(manifest.begin(), manifest.end())}});
+  std::string bytes = ReadFile(file);
+  fs::remove(file);
+  return bytes;
+}
+
+// The folder a new file goes into must be there: the tool creates no folders outside its output.
+void RequireFolderOf(const fs::path& out) {
+  const fs::path parent = fs::absolute(out).parent_path();
+  if (!fs::is_directory(parent)) throw PackError("the folder " + parent.string() + " of " + out.string() + " does not exist");
 }
 
 }  // namespace
 
 int RunData(const std::vector<std::string>& args) {
-  return Guard("data", [&] {
-    if (args.size() != 2) throw Failure("usage: hostwerk-pack data CONTENT OUT");
-    auto [packed, marker] = BuildPacked(args[0]);
-    fs::path out(args[1]);
-    WriteFileAtomic(out / "data.zembrio", packed);
-    WriteFileAtomic(out / "fileInfoMD5.zembrioinfo", marker);
-    std::printf("wrote %s (%zu bytes) and %s\n", (out / "data.zembrio").c_str(), packed.size(),
-                (out / "fileInfoMD5.zembrioinfo").c_str());
-  });
+  const CommandArgs a = CommandArgs::Read(args, {"CONTENT", "OUT"});
+  auto [packed, marker] = BuildPacked(ReadContent(a.positional[0]));
+  fs::path out(a.positional[1]);
+  WriteFileAtomic(out / "data.zembrio", packed);
+  WriteFileAtomic(out / "fileInfoMD5.zembrioinfo", marker);
+  std::printf("wrote %s (%zu bytes) and %s\n", (out / "data.zembrio").c_str(), packed.size(),
+              (out / "fileInfoMD5.zembrioinfo").c_str());
+  return 0;
 }
 
 int RunFiles(const std::vector<std::string>& args) {
-  return Guard("files", [&] {
-    std::vector<std::string> pos;
-    auto opts = Options(args, 0, &pos);
-    if (pos.size() != 1) throw Failure("usage: hostwerk-pack files DIR [--sign KEYFILE]");
-    for (auto& [k, v] : opts)
-      if (k != "--sign") throw Failure("unknown option " + k);
-    fs::path dir(pos[0]);
-    std::string list;
-    auto files = ListFiles(dir);
-    size_t n = 0;
-    for (auto& rel : files) {
-      ++n;
-      if (rel == "files.txt" || rel == "files.txt.sig" || rel.find('|') != std::string::npos ||
-          rel.find('\n') != std::string::npos) {
-        if (rel != "files.txt" && rel != "files.txt.sig") throw Failure("file name cannot be listed: " + rel);
-        continue;
-      }
-      list += rel + "|" + engine::Md5::OfFile(dir / rel) + "\n";
-      Progress("digesting", n, files.size());
-    }
-    WriteFileAtomic(dir / "files.txt", list);
-    std::printf("wrote %s\n", (dir / "files.txt").c_str());
-    if (opts.count("--sign")) {
-      std::string key = ReadFile(opts["--sign"]);
-      auto sig = engine::Ed25519::Sign(key, list);
-      WriteFileAtomic(dir / "files.txt.sig", std::string(sig.begin(), sig.end()));
-      std::printf("wrote %s\n", (dir / "files.txt.sig").c_str());
-    }
-  });
+  const CommandArgs a = CommandArgs::Read(args, {"DIR"}, {"--sign"});
+  const fs::path dir(a.positional[0]);
+  std::string list;
+  auto files = ListFiles(dir);
+  size_t n = 0;
+  for (auto& rel : files) {
+    ++n;
+    if (rel == "files.txt" || rel == "files.txt.sig") continue;
+    if (rel.find('|') != std::string::npos || rel.find('\n') != std::string::npos || rel.find('\r') != std::string::npos)
+      throw PackError("file name cannot be listed: " + Printable(rel));
+    list += rel + "|" + engine::Md5::OfFile(dir / rel) + "\n";
+    Progress("digesting", n, files.size());
+  }
+  const fs::path listFile = dir / "files.txt", sigFile = dir / "files.txt.sig";
+  if (a.has("--sign")) {
+    // Signed before anything is written: a bad key leaves the old list and signature as they were.
+    const std::vector<uint8_t> sig = engine::Ed25519::Sign(ReadFile(a.values.at("--sign")), list);
+    StagedFile newSig(sigFile, std::string_view(reinterpret_cast<const char*>(sig.data()), sig.size()));
+    StagedFile newList(listFile, list);
+    newSig.Commit();
+    newList.Commit();
+    std::printf("wrote %s and %s\n", listFile.c_str(), sigFile.c_str());
+  } else {
+    StagedFile newList(listFile, list);
+    // An old signature would not match the new list: it goes with it.
+    std::error_code ec;
+    const bool stale = fs::remove(sigFile, ec);
+    newList.Commit();
+    std::printf("wrote %s%s\n", listFile.c_str(), stale ? (", and removed the old " + sigFile.string()).c_str() : "");
+  }
+  return 0;
 }
 
 int RunApp(const std::vector<std::string>& args) {
-  return Guard("app", [&] {
-    auto opts = Options(args, 0);
-    for (const char* need : {"--content", "--base-id", "--patch-id", "--out"})
-      if (!opts.count(need))
-        throw Failure("usage: hostwerk-pack app --content DIR --base-id B --patch-id P --out PACKAGE [--with-bundles]");
-    for (auto& [k, v] : opts)
-      if (k != "--content" && k != "--base-id" && k != "--patch-id" && k != "--out" && k != "--with-bundles")
-        throw Failure("unknown option " + k);
-    int bid = 0, pid = 0;
-    if (!ParseInt(opts["--base-id"], bid)) throw Failure("--base-id must be a whole number");
-    if (!ParseInt(opts["--patch-id"], pid)) throw Failure("--patch-id must be a whole number");
-    fs::path content(opts["--content"]);
-    auto [packed, marker] = BuildPacked(content);
-    std::string patchInfo = "{\"B_ID\":" + std::to_string(bid) + ",\"P_ID\":" + std::to_string(pid) + "}\n";
-    std::vector<std::pair<std::string, std::string>> entries{
-        {"data.zembrio", packed}, {"fileInfoMD5.zembrioinfo", marker}, {"patch_info.json", patchInfo}};
-    if (opts.count("--with-bundles"))
-      for (auto& rel : ListFiles(content)) entries.emplace_back(rel, ReadFile(content / rel));
+  const CommandArgs a =
+      CommandArgs::Read(args, {}, {"--content", "--base-id", "--patch-id", "--out"}, {"--with-bundles", "--no-manifest"});
+  const fs::path content(a.required("--content"));
+  const int bid = ParseId("--base-id", a.required("--base-id"));
+  const int pid = ParseId("--patch-id", a.required("--patch-id"));
+  const fs::path out(a.required("--out"));
+  RequireFolderOf(out);
+  Content files = ReadContent(content);
+  if (files.empty()) throw PackError("the content folder " + content.string() + " has no files: there is nothing to boot");
+  if (!files.count(kManifestBundle) && !a.flag("--no-manifest")) {
+    files[kManifestBundle] = EmptyManifestBundle(out);
+    std::printf("added an empty manifest bundle %s: the content has none\n", kManifestBundle);
+  }
+  auto [packed, marker] = BuildPacked(files);
+  std::string patchInfo = "{\"B_ID\":" + std::to_string(bid) + ",\"P_ID\":" + std::to_string(pid) + "}\n";
+  std::vector<std::pair<std::string, std::string>> entries{
+      {"data.zembrio", packed}, {"fileInfoMD5.zembrioinfo", marker}, {"patch_info.json", patchInfo}};
+  if (a.flag("--with-bundles"))
+    for (auto& [rel, bytes] : files) entries.emplace_back(rel, bytes);
 
-    fs::path out(opts["--out"]);
-    if (out.extension() == ".apk") {
-      // A zip laid out like an Android package: the content folder is "assets/". The archive
-      // replaces the file there only once written whole.
-      if (out.has_parent_path()) fs::create_directories(out.parent_path());
-      auto zip = engine::ZipArchive::Open(out, engine::ZipArchive::Mode::Create);
-      zip.SetCompressionLevel(6);
-      for (auto& [name, bytes] : entries) {
-        auto idx = zip.AddFile("assets/" + name, std::string_view(bytes));
-        zip.SetModificationTime(idx, 315532800);  // fixed stamp: same input, same bytes
-      }
-      zip.Commit();
-    } else {
-      // A folder package: the content folder is "StreamingAssets/".
-      for (auto& [name, bytes] : entries) WriteFileAtomic(out / "StreamingAssets" / name, bytes);
+  if (out.extension() == ".apk") {
+    // A zip laid out like an Android package: the content folder is "assets/". The archive
+    // replaces the file there only once written whole.
+    auto zip = engine::ZipArchive::Open(out, engine::ZipArchive::Mode::Create);
+    zip.SetCompressionLevel(6);
+    for (auto& [name, bytes] : entries) {
+      auto idx = zip.AddFile("assets/" + name, std::string_view(bytes));
+      zip.SetModificationTime(idx, 315532800);  // fixed stamp: same input, same bytes
     }
-    std::printf("wrote package %s (%zu entries, base %d, patch %d)\n", out.c_str(), entries.size(), bid, pid);
-  });
+    zip.Commit();
+  } else {
+    // A folder package: the content folder is "StreamingAssets/".
+    for (auto& [name, bytes] : entries) WriteFileAtomic(out / "StreamingAssets" / name, bytes);
+  }
+  std::printf("wrote package %s (%zu entries, base %d, patch %d)\n", out.c_str(), entries.size(), bid, pid);
+  return 0;
 }
 
 int RunKeygen(const std::vector<std::string>& args) {
-  return Guard("keygen", [&] {
-    if (args.size() != 2) throw Failure("usage: hostwerk-pack keygen PRIVATE.pem PUBLIC.pem");
-    auto [priv, pub] = engine::Ed25519::GenerateKeyPair();
-    WriteFileAtomic(args[0], priv);
-    fs::permissions(args[0], fs::perms::owner_read | fs::perms::owner_write);
-    WriteFileAtomic(args[1], pub);
-    std::printf("wrote %s and %s\n", args[0].c_str(), args[1].c_str());
-  });
+  const CommandArgs a = CommandArgs::Read(args, {"PRIVATE.pem", "PUBLIC.pem"}, {}, {"--force"});
+  const fs::path privateFile(a.positional[0]), publicFile(a.positional[1]);
+  std::error_code ec;
+  if (fs::weakly_canonical(privateFile, ec) == fs::weakly_canonical(publicFile, ec))
+    throw UsageError("PRIVATE.pem and PUBLIC.pem name the same file: the public key would replace the private one");
+  for (const fs::path& p : {privateFile, publicFile}) {
+    if (fs::exists(fs::symlink_status(p, ec)) && !a.flag("--force"))
+      throw PackError(p.string() + " exists; --force replaces it (a replaced private key cannot sign for the old public one)");
+    RequireFolderOf(p);
+  }
+  auto [priv, pub] = engine::Ed25519::GenerateKeyPair();
+  StagedFile newPrivate(privateFile, priv, 0600);  // never readable by others, not even while staged
+  StagedFile newPublic(publicFile, pub);
+  newPrivate.Commit();
+  newPublic.Commit();
+  std::printf("wrote %s and %s\n", privateFile.c_str(), publicFile.c_str());
+  return 0;
 }
 
 }  // namespace pack

@@ -2,9 +2,9 @@
 // hostwerk-pack subcommands that build an application package:
 //   data CONTENT OUT                  OUT/data.zembrio and OUT/fileInfoMD5.zembrioinfo
 //   files DIR [--sign KEYFILE]        DIR/files.txt ("path|md5" lines), and DIR/files.txt.sig
-//   app --content DIR --base-id B --patch-id P --out PACKAGE [--with-bundles]
-//   keygen PRIVATE.pem PUBLIC.pem     an Ed25519 key pair for signing update lists
-// Each returns the process exit status; errors are printed to standard error.
+//   app --content DIR --base-id B --patch-id P --out PACKAGE [--with-bundles] [--no-manifest]
+//   keygen PRIVATE.pem PUBLIC.pem [--force]   an Ed25519 key pair for signing update lists
+// Each returns the process exit status; it throws UsageError or PackError (Subcommands.h).
 #include <string>
 #include <vector>
 

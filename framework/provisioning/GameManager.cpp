@@ -337,7 +337,9 @@ engine::Routine GameManager::OnUpdateResource() {
       if (!fetch->isCompleted()) fetch->Poll();
       if (fetch->isCompleted()) return true;
       if (std::chrono::steady_clock::now() < deadline) return false;
-      engine::Log::Error(what + ": no answer within " + std::to_string(listTimeoutSeconds_) + " s");
+      char limit[32];
+      std::snprintf(limit, sizeof limit, "%g s", listTimeoutSeconds_);
+      engine::Log::Error(what + ": no answer within " + limit);
       return true;
     }};
   };

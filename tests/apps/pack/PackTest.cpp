@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -172,6 +173,112 @@ TEST(PackLua, RefusesATreeWithoutScriptsAndNamesThatClash) {
   EXPECT_TRUE(FilesBelow(out.path()).empty());
 }
 
+// Bad invocations of every command: the exit status, what is said, and the working folder
+// afterwards ("@" in an argument is that folder). Nothing new appears but what a command's
+// output names, and an old output stays whole.
+TEST(PackCommand, BadInvocationsExitWithTheirStatusAndLeaveTheDiskAsItWas) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> before;  // files of the working folder
+    std::vector<std::string> args;
+    int status;
+    const char* says;  // on standard error
+  };
+  const std::vector<std::pair<std::string, std::string>> update = {
+      {"upd/data/a.txt", "a"}, {"upd/files.txt", "old list"}, {"upd/files.txt.sig", "old sig"}, {"bad.pem", "no key"}};
+  const Case cases[] = {
+      {"keygen: one path for both keys", {}, {"keygen", "@/k.pem", "@/./k.pem"}, 2, "name the same file"},
+      {"keygen: over an existing key", {{"k.pem", "my key"}}, {"keygen", "@/k.pem", "@/k.pub"}, 1, "exists; --force replaces it"},
+      {"keygen: a missing folder", {}, {"keygen", "@/no/k.pem", "@/k.pub"}, 1, "does not exist"},
+      {"keygen: one key", {}, {"keygen", "@/k.pem"}, 2, "PUBLIC.pem is missing"},
+      {"files: a bad signing key", update, {"files", "@/upd", "--sign", "@/bad.pem"}, 1, "not an Ed25519 private key"},
+      {"files: no folder", {}, {"files"}, 2, "DIR is missing"},
+      {"files: an unknown option", update, {"files", "@/upd", "--sing=@/bad.pem"}, 2, "unknown option --sing"},
+      {"app: no content folder", {{"out/keep", "x"}}, {"app", "--content", "@/out/none", "--base-id", "1", "--patch-id", "1", "--out", "@/out/g.apk"}, 1,
+       "is not a folder"},
+      {"app: content without files", {}, {"app", "--content", "@", "--base-id", "1", "--patch-id", "1", "--out", "@/g.apk"}, 1,
+       "has no files: there is nothing to boot"},
+      {"app: a negative id", {{"c/a.txt", "a"}}, {"app", "--content", "@/c", "--base-id", "-1", "--patch-id", "1", "--out", "@/g.apk"}, 2,
+       "--base-id needs a whole number of 0 or more, not \"-1\""},
+      {"app: an id that is no number", {{"c/a.txt", "a"}}, {"app", "--content=@/c", "--base-id=1", "--patch-id=two", "--out=@/g.apk"}, 2,
+       "--patch-id needs a whole number"},
+      {"app: a missing output folder", {{"c/a.txt", "a"}}, {"app", "--content", "@/c", "--base-id", "1", "--patch-id", "1", "--out", "@/no/dir/g.apk"}, 1,
+       "does not exist"},
+      {"app: a missing option", {{"c/a.txt", "a"}}, {"app", "--content", "@/c", "--base-id", "1", "--out", "@/g.apk"}, 2,
+       "the option --patch-id is missing"},
+      {"app: an option without its value", {}, {"app", "--content"}, 2, "the option --content needs a value"},
+      {"lua: syntax errors", {{"src/ok.lua", "return 1"}, {"src/logic/bad.lua", "local t = {\n  1,\n  2\n"}, {"src/worse.lua", "if then end"}},
+       {"lua", "@/src", "@/out"}, 1, "2 script(s) do not compile:\n  logic/bad.lua:4: "},
+      {"bundles: a JSON fault", {{"b/bundles.json", "{\n  \"A\": [\"x.txt\",,]\n}\n"}, {"b/x.txt", "x"}}, {"bundles", "@/b", "@/out"}, 1,
+       "bundles.json' is not valid JSON: line 2, column 17"},
+      {"bundles: a prefab JSON fault", {{"b/bundles.json", "{\"A\": [\"p.prefab\"]}"}, {"b/p.prefab", "{\"name\": }"}}, {"bundles", "@/b", "@/out"}, 1,
+       "'p.prefab' (bundle 'A') is not valid JSON: line 1, column 10"},
+      {"an unknown command with control bytes", {}, {"pack\x1b[2J"}, 2, "unknown command 'pack\\x1b[2J'"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    for (auto& [name, text] : c.before) dir.Write(name, text);
+    std::vector<std::string> args;
+    for (std::string a : c.args) {
+      if (auto at = a.find('@'); at != std::string::npos) a.replace(at, 1, dir.path().string());
+      args.push_back(a);
+    }
+    PackRun run = RunPack(args);
+    EXPECT_EQ(run.status, c.status) << c.what << "\n" << run.output;
+    EXPECT_NE(run.output.find(c.says), std::string::npos) << c.what << "\n" << run.output;
+    std::vector<std::string> expected;
+    for (auto& [name, text] : c.before) expected.push_back(name);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(FilesBelow(dir.path()), expected) << c.what;
+    for (auto& [name, text] : c.before) EXPECT_EQ(dir.Read(name), text) << c.what << ": " << name;
+  }
+}
+
+TEST(PackCommand, HelpVersionAndOptionsWithEquals) {
+  for (const std::string command : {"lua", "bundles", "data", "files", "app", "keygen"}) {
+    for (const char* flag : {"--help", "-h"}) {
+      PackRun help = RunPack({command, flag});
+      EXPECT_EQ(help.status, 0) << command << " " << flag << ": " << help.output;
+      EXPECT_EQ(help.output.rfind("usage: hostwerk-pack " + command, 0), 0u) << help.output;
+      EXPECT_NE(help.output.find("exit status: 0 done; 1 bad input"), std::string::npos) << help.output;
+    }
+  }
+  PackRun version = RunPack({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.output.rfind("hostwerk-pack ", 0), 0u) << version.output;
+
+  // keygen writes the private key for its owner only; --force replaces a pair.
+  TempDir keys;
+  ASSERT_EQ(RunPack({"keygen", (keys / "k.pem").string(), (keys / "k.pub").string()}).status, 0);
+  EXPECT_EQ(fs::status(keys / "k.pem").permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  const std::string first = keys.Read("k.pem");
+  ASSERT_EQ(RunPack({"keygen", (keys / "k.pem").string(), (keys / "k.pub").string(), "--force"}).status, 0);
+  EXPECT_NE(keys.Read("k.pem"), first);
+
+  // files --sign=KEY: the list and its signature together; an unsigned list takes the old
+  // signature away with it.
+  TempDir upd;
+  upd.Write("data/a.txt", "a");
+  PackRun signedRun = RunPack({"files", upd.path().string(), "--sign=" + (keys / "k.pem").string()});
+  ASSERT_EQ(signedRun.status, 0) << signedRun.output;
+  EXPECT_EQ(FilesBelow(upd.path()), (std::vector<std::string>{"data/a.txt", "files.txt", "files.txt.sig"}));
+  ASSERT_EQ(RunPack({"files", upd.path().string()}).status, 0);
+  EXPECT_EQ(FilesBelow(upd.path()), (std::vector<std::string>{"data/a.txt", "files.txt"}));
+
+  // app on content without a manifest bundle adds an empty one.
+  TempDir app;
+  app.Write("c/lua.orbis3d", "x");
+  PackRun packed = RunPack({"app", "--content=" + (app / "c").string(), "--base-id=0", "--patch-id=0", "--out=" + (app / "pkg").string(),
+                            "--with-bundles"});
+  ASSERT_EQ(packed.status, 0) << packed.output;
+  EXPECT_NE(packed.output.find("added an empty manifest bundle PublishAssets"), std::string::npos) << packed.output;
+  EXPECT_EQ(FilesBelow(app / "pkg"), (std::vector<std::string>{"StreamingAssets/PublishAssets", "StreamingAssets/data.zembrio",
+                                                               "StreamingAssets/fileInfoMD5.zembrioinfo", "StreamingAssets/lua.orbis3d",
+                                                               "StreamingAssets/patch_info.json"}));
+  EXPECT_TRUE(UnzipTestPasses(app / "pkg/StreamingAssets/PublishAssets"));
+  EXPECT_EQ(FilesBelow(app.path()).size(), 6u) << "nothing beside the package";
+}
+
 TEST(PackCommand, UsageErrorsExitWithStatusTwo) {
   EXPECT_EQ(RunPack({}).status, 2);
   PackRun unknown = RunPack({"frobnicate"});
@@ -182,6 +289,7 @@ TEST(PackCommand, UsageErrorsExitWithStatusTwo) {
   PackRun help = RunPack({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.output.find("hostwerk-pack bundles SRC OUT"), std::string::npos);
+  EXPECT_NE(help.output.find("exit status:"), std::string::npos);
 }
 
 }  // namespace

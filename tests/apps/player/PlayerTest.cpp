@@ -26,7 +26,7 @@ struct PlayerRun {
 };
 
 // Every run is under a timeout: a player that hangs is killed (status 137) rather than the test.
-constexpr const char* kRunLimit = "120";
+constexpr const char* kRunLimit = "60";
 
 PlayerRun Player(std::vector<std::string> args) {
   TempDir io;
@@ -73,7 +73,8 @@ std::string Pack(const std::vector<std::string>& args) {
 }
 
 // A game package of the given scripts (path below the script folder -> text), built with the
-// tools as the README says: the script bundle, the (empty) manifest, then an Android package.
+// tools as the README says: the script bundle, the manifest of no bundles, then an Android
+// package (with `manifest` false: a package without the manifest bundle).
 std::string GamePackage(const TempDir& where, const std::vector<std::pair<std::string, std::string>>& scripts,
                         bool manifest = true) {
   for (auto& [name, text] : scripts) where.Write("src/lua/" + name, text);
@@ -82,7 +83,9 @@ std::string GamePackage(const TempDir& where, const std::vector<std::pair<std::s
   Pack({"lua", (where / "src/lua").string(), content});
   if (manifest) Pack({"bundles", (where / "src/bundles").string(), content});
   const std::string apk = (where / "game.apk").string();
-  Pack({"app", "--content", content, "--base-id", "1", "--patch-id", "1", "--out", apk});
+  std::vector<std::string> app{"app", "--content", content, "--base-id", "1", "--patch-id", "1", "--out", apk};
+  if (!manifest) app.push_back("--no-manifest");
+  Pack(app);
   return apk;
 }
 

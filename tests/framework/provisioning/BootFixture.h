@@ -89,7 +89,8 @@ class MessageLog : public IView {
 
 inline std::string ReadText(const fs::path& p) { return ReadFileBytes(p); }
 
-// Builds a package from content files with the real tool; the content folder is kept beside it.
+// Builds a package from content files with the real tool, exactly as given (no manifest bundle
+// is added); the content folder is kept beside it.
 inline fs::path BuildPackage(const fs::path& where, const std::map<std::string, std::string>& files, int baseId, int patchId,
                              const std::string& name = "game.apk") {
   const fs::path content = where / (name + ".content");
@@ -98,7 +99,7 @@ inline fs::path BuildPackage(const fs::path& where, const std::map<std::string, 
   for (auto& [rel, text] : files) WriteFileBytes(content / rel, text);
   const fs::path out = where / name;
   PackRun run = RunPack({"app", "--content", content.string(), "--base-id", std::to_string(baseId), "--patch-id",
-                         std::to_string(patchId), "--out", out.string()});
+                         std::to_string(patchId), "--out", out.string(), "--no-manifest"});
   EXPECT_EQ(run.status, 0) << run.output;
   return out;
 }

@@ -109,6 +109,30 @@ TEST_F(ExtractionTest, ASecondStartUnpacksNothingAndANewPackageUnpacksAgain) {
   EXPECT_EQ(ReadText(marker(3)), PackagedEntry(second, "fileInfoMD5.zembrioinfo"));
 }
 
+// A packed file made by hand, for input the packaging tool never writes.
+struct Entry {
+  std::string path;
+  std::string data;
+};
+fs::path HandMadePackage(const fs::path& where, const std::string& name, int32_t count, const std::vector<Entry>& entries,
+                         size_t cut = 0) {
+  ByteBuffer b;
+  b.WriteInt(count);
+  for (auto& e : entries) {
+    b.WriteString(e.path);
+    b.WriteBytes(std::vector<uint8_t>(e.data.begin(), e.data.end()));
+  }
+  std::vector<uint8_t> packed = b.ToBytes();
+  if (cut) packed.resize(packed.size() - cut);
+  const fs::path apk = where / name;
+  auto zip = engine::ZipArchive::Open(apk, engine::ZipArchive::Mode::Create);
+  zip.AddFile("assets/data.zembrio", std::span<const uint8_t>(packed));
+  zip.AddFile("assets/fileInfoMD5.zembrioinfo", std::string_view("hand-made " + name));
+  zip.AddFile("assets/patch_info.json", std::string_view(R"({"B_ID": 1, "P_ID": 1})"));
+  zip.Commit();
+  return apk;
+}
+
 TEST_F(ExtractionTest, ProgressAfterEveryTwelfthEntry) {
   struct Case {
     int entries;
@@ -124,7 +148,9 @@ TEST_F(ExtractionTest, ProgressAfterEveryTwelfthEntry) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entries);
     fs::remove_all(dataFolder());
-    const fs::path apk = BuildPackage(dir.path(), PlainFiles(c.entries), 1, 1, "n" + std::to_string(c.entries) + ".apk");
+    // The tool refuses empty content; an empty packed file is made by hand.
+    const fs::path apk = c.entries == 0 ? HandMadePackage(dir.path(), "n0.apk", 0, {})
+                                        : BuildPackage(dir.path(), PlainFiles(c.entries), 1, 1, "n" + std::to_string(c.entries) + ".apk");
     Restart(apk);
     ASSERT_TRUE(RunUntil([&] { return fs::exists(marker(1)); }));
     std::vector<std::string> notices;
@@ -151,30 +177,6 @@ TEST_F(ExtractionTest, AStartStoppedMidwayLeavesNoMarkerAndTheNextStartUnpacksEv
   EXPECT_EQ(messages.Progress().size(), 3u);
   EXPECT_EQ(FilesBelow(patchData(2)).size(), files.size() + 1);
   EXPECT_TRUE(fs::exists(marker(2)));
-}
-
-// A packed file made by hand, for input the packaging tool never writes.
-struct Entry {
-  std::string path;
-  std::string data;
-};
-fs::path HandMadePackage(const fs::path& where, const std::string& name, int32_t count, const std::vector<Entry>& entries,
-                         size_t cut = 0) {
-  ByteBuffer b;
-  b.WriteInt(count);
-  for (auto& e : entries) {
-    b.WriteString(e.path);
-    b.WriteBytes(std::vector<uint8_t>(e.data.begin(), e.data.end()));
-  }
-  std::vector<uint8_t> packed = b.ToBytes();
-  if (cut) packed.resize(packed.size() - cut);
-  const fs::path apk = where / name;
-  auto zip = engine::ZipArchive::Open(apk, engine::ZipArchive::Mode::Create);
-  zip.AddFile("assets/data.zembrio", std::span<const uint8_t>(packed));
-  zip.AddFile("assets/fileInfoMD5.zembrioinfo", std::string_view("hand-made " + name));
-  zip.AddFile("assets/patch_info.json", std::string_view(R"({"B_ID": 1, "P_ID": 1})"));
-  zip.Commit();
-  return apk;
 }
 
 TEST_F(ExtractionTest, HostileOrDamagedPackedFilesStopTheChainAndWriteNothingOutside) {
