@@ -1,7 +1,7 @@
 # Hostwerk: every target installs what is missing, configures and builds what it needs.
 JOBS ?= $(shell nproc)
 
-.PHONY: deps demo test tsan bench fuzz clean
+.PHONY: deps demo test tsan release bench fuzz clean
 
 deps:
 	@./scripts/install-deps.sh
@@ -18,6 +18,11 @@ tsan: deps
 	cmake --preset tsan >/dev/null
 	cmake --build --preset tsan -j $(JOBS)
 	ctest --preset tsan
+
+# Every target of the release preset (CI runs it with CI=true: warnings are errors there too).
+release: deps
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS)
 
 demo: deps
 	cmake --preset release >/dev/null

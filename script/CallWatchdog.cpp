@@ -53,14 +53,16 @@ std::string Describe(lua_State* L, int level) {
   lua_Debug ar;
   if (!lua_getstack(L, level, &ar) || !lua_getinfo(L, "Snl", &ar)) return "?";
   std::string where = ar.short_src;
-  if (ar.currentline > 0) where += ":" + std::to_string(ar.currentline);
+  if (ar.currentline > 0) where.append(":").append(std::to_string(ar.currentline));
   if (ar.name) return std::string("'") + ar.name + "' (" + where + ")";
   lua_getinfo(L, "f", &ar);
   std::string global = GlobalName(L);
   lua_pop(L, 1);
   if (!global.empty()) return global + " (" + where + ")";
   if (*ar.what == 'm') return "the main chunk (" + where + ")";
-  return "the function defined at " + std::string(ar.short_src) + ":" + std::to_string(ar.linedefined) + " (" + where + ")";
+  std::string text = "the function defined at ";
+  text.append(ar.short_src).append(":").append(std::to_string(ar.linedefined)).append(" (").append(where).append(")");
+  return text;
 }
 
 // The outermost script function of the running call: the one the host called.

@@ -135,7 +135,7 @@ int LoadThroughLoader(lua_State* L) {
       lua_pushlstring(L, text.data(), text.size());
       return 2;
     }
-    const std::string chunk = "@" + std::string(name);
+    const std::string chunk = std::string("@").append(name);
     if (luaL_loadbuffer(L, bytes->data(), bytes->size(), chunk.c_str()) != 0) {
       lua_pushnil(L);
       lua_insert(L, -2);

@@ -172,7 +172,7 @@ std::map<std::string, SourceBundle> ReadSources(const fs::path& src) {
   const fs::path listFile = src / "bundles.json";
   if (!fs::is_regular_file(listFile)) throw PackError("'" + listFile.string() + "' is missing");
   const std::vector<uint8_t> raw = ReadAll(listFile);
-  json list = ParseJson(raw, "'" + listFile.string() + "'");
+  json list = ParseJson(raw, std::string("'").append(listFile.string()).append("'"));
   if (!list.is_object()) throw PackError("'" + listFile.string() + "' must map bundle names to lists of files");
 
   std::map<std::string, SourceBundle> bundles;

@@ -254,7 +254,7 @@ class LoadingDisplay {
     } else if (!live_ && changed) {
       std::string line = "[loading]";
       if (!status_.empty()) line += " " + status_;
-      if (percent_ >= 0) line += " " + std::to_string(percent_) + "%";
+      if (percent_ >= 0) line.append(" ").append(std::to_string(percent_)).append("%");
       std::fprintf(stdout, "%s\n", line.c_str());
     }
     std::fflush(stdout);

@@ -65,7 +65,7 @@ void WriteSelfSignedCertificate(const std::filesystem::path& cert, const std::fi
   if (!ok) throw std::runtime_error("NginxServer: cannot make a test certificate");
 }
 
-std::string Quote(const std::filesystem::path& p) { return "\"" + p.string() + "\""; }
+std::string Quote(const std::filesystem::path& p) { return std::string("\"").append(p.string()).append("\""); }
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,9 @@ struct BadInput {
   std::vector<std::pair<std::string, std::string>> files;
   const char* message;
 };
+
+// The case's name, not a byte dump, in test listings.
+void PrintTo(const BadInput& b, std::ostream* os) { *os << b.what; }
 
 class PackBundlesRefuses : public ::testing::TestWithParam<BadInput> {};
 

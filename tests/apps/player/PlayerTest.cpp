@@ -228,10 +228,10 @@ TEST(Player, BadRunsEndWithTheExitStatusOfTheirCause) {
     args.insert(args.end(), c.extra.begin(), c.extra.end());
     PlayerRun r = Player(args);
     EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.out << r.err;
-    if (c.says) EXPECT_NE(r.out.find(c.says), std::string::npos) << c.what << "\n" << r.out;
-    if (c.status != 0 && c.says)
-      EXPECT_TRUE(std::any_of(r.lines.begin(), r.lines.end(), [](auto& l) { return l.rfind("[error] hostwerk-player: ", 0) == 0; }))
-          << c.what << "\n" << r.out;
+    if (!c.says) continue;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << c.what << "\n" << r.out;
+    EXPECT_TRUE(std::any_of(r.lines.begin(), r.lines.end(), [](auto& l) { return l.rfind("[error] hostwerk-player: ", 0) == 0; }))
+        << c.what << "\n" << r.out;
   }
 }
 

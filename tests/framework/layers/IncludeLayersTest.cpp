@@ -2,6 +2,7 @@
 // trees that break them, then on this source tree.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +23,9 @@ std::string Joined(const std::vector<std::string>& findings) {
   for (const auto& f : findings) all += f + "\n";
   return all;
 }
+
+// The case's name, not a byte dump, in test listings.
+void PrintTo(const LayerCase& c, std::ostream* os) { *os << c.name; }
 
 class IncludeLayersCase : public testing::TestWithParam<LayerCase> {};
 
