@@ -28,7 +28,7 @@ struct PlayerRun {
 // Every run is under a timeout: a player that hangs is killed (status 137) rather than the test.
 constexpr const char* kRunLimit = "60";
 
-PlayerRun Player(std::vector<std::string> args) {
+PlayerRun Player(std::vector<std::string> args, const std::string& folder = {}) {
   TempDir io;
   const std::string outFile = (io / "out").string(), errFile = (io / "err").string();
   args.insert(args.begin(), {"/usr/bin/timeout", "-s", "KILL", kRunLimit, HOSTWERK_BINARY_DIR "/apps/hostwerk-player"});
@@ -40,6 +40,7 @@ PlayerRun Player(std::vector<std::string> args) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
   pid_t pid = 0;
   PlayerRun r;
   int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
@@ -76,13 +77,13 @@ std::string Pack(const std::vector<std::string>& args) {
 // tools as the README says: the script bundle, the manifest of no bundles, then an Android
 // package (with `manifest` false: a package without the manifest bundle).
 std::string GamePackage(const TempDir& where, const std::vector<std::pair<std::string, std::string>>& scripts,
-                        bool manifest = true) {
+                        bool manifest = true, const std::string& packageName = "game.apk") {
   for (auto& [name, text] : scripts) where.Write("src/lua/" + name, text);
   where.Write("src/bundles/bundles.json", "{}");
   const std::string content = (where / "content").string();
   Pack({"lua", (where / "src/lua").string(), content});
   if (manifest) Pack({"bundles", (where / "src/bundles").string(), content});
-  const std::string apk = (where / "game.apk").string();
+  const std::string apk = (where / packageName).string();
   std::vector<std::string> app{"app", "--content", content, "--base-id", "1", "--patch-id", "1", "--out", apk};
   if (!manifest) app.push_back("--no-manifest");
   Pack(app);
@@ -357,6 +358,45 @@ TEST(Player, FastFramesWaitForASlowUpdateServer) {
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(HasLine(r, "[info] slow: Main.main")) << r.out;
   EXPECT_EQ(ReadFileBytes(scratch / "data/game/1/data/big.bin"), big);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> FilesBelow(const std::filesystem::path& root) {
+  std::vector<std::string> out;
+  for (auto& e : std::filesystem::recursive_directory_iterator(root))
+    out.push_back(std::filesystem::relative(e.path(), root).generic_string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The desktop platforms boot a folder package and keep their data below --data, wherever the
+// player runs from: nothing appears in the current folder or beside the package.
+TEST(Player, DesktopPlatformsWriteOnlyBelowTheDataFolder) {
+  struct Case {
+    const char* platform;
+    const char* script;  // the script bundle as the platform's data rule places it below --data
+  };
+  const Case cases[] = {
+      {"linux", "c:/game/1/lua.orbis3d"},
+      {"windows", "c:/game/1/lua.orbis3d"},
+      {"osx-editor", "game/1/lua.orbis3d"},
+  };
+  for (const Case& c : cases) {
+    TempDir game, data, here;
+    GamePackage(game, {{"Main.lua", "Main = {}\nfunction Main.main() Debug.Log('desktop: Main.main') Application.Quit(0) end\n"}},
+                true, "pkg");
+    const std::vector<std::string> gameBefore = FilesBelow(game.path());
+    PlayerRun r = Player({"--package", (game / "pkg").string(), "--data", data.path().string(), "--platform", c.platform, "--fast"},
+                         here.path().string());
+    EXPECT_EQ(r.status, 0) << c.platform << "\n" << r.out;
+    EXPECT_TRUE(HasLine(r, "[info] desktop: Main.main")) << c.platform << "\n" << r.out;
+    EXPECT_TRUE(std::filesystem::is_regular_file(data / c.script)) << c.platform;
+    EXPECT_TRUE(FilesBelow(here.path()).empty()) << c.platform << ": the current folder";
+    EXPECT_EQ(FilesBelow(game.path()), gameBefore) << c.platform << ": beside the package";
+  }
 }
 
 }  // namespace

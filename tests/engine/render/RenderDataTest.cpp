@@ -177,7 +177,11 @@ TEST_F(RenderDataTest, JpegDecodesAndGarbageIsRefused) {
   stbi_write_jpg_to_func(
       [](void* ctx, void* data, int size) {
         auto* out = static_cast<std::vector<uint8_t>*>(ctx);
-        out->insert(out->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+        if (size <= 0) return;
+        // Grown and copied rather than inserted: GCC 12 warns falsely about the insert when optimising.
+        const size_t at = out->size();
+        out->resize(at + static_cast<size_t>(size));
+        std::memcpy(out->data() + at, data, static_cast<size_t>(size));
       },
       &jpeg, 8, 8, 3, rgb.data(), 100);
   ASSERT_FALSE(jpeg.empty());
