@@ -32,6 +32,7 @@
 #include "framework/config/AppConst.h"
 #include "framework/provisioning/AppView.h"
 #include "framework/provisioning/BootStatus.h"
+#include "framework/provisioning/ResourceWriter.h"
 #include "framework/provisioning/UpdateSecurity.h"
 #include "framework/startup/Main.h"
 #include "script/CallWatchdog.h"
@@ -146,7 +147,7 @@ long ParseCount(const std::string& flag, const std::string& s) {
   } catch (const std::exception&) {
     used = 0;
   }
-  if (used != s.size() || v < 0) throw UsageError{flag + " needs a whole number of 0 or more, not \"" + s + "\""};
+  if (used != s.size() || v < 0) throw UsageError{flag + " needs a whole number of 0 or more, not \"" + ResourceWriter::Printable(s) + "\""};
   return v;
 }
 
@@ -159,7 +160,7 @@ double ParseSeconds(const std::string& flag, const std::string& s) {
     used = 0;
   }
   if (used != s.size() || !(v >= 0) || !std::isfinite(v))
-    throw UsageError{flag + " needs a number of seconds of 0 or more, not \"" + s + "\""};
+    throw UsageError{flag + " needs a number of seconds of 0 or more, not \"" + ResourceWriter::Printable(s) + "\""};
   return v;
 }
 
@@ -179,7 +180,7 @@ Options ParseArgs(const std::vector<std::string>& args) {
     } else if (arg == "--platform") {
       std::string p = value();
       auto kind = ParsePlatform(p);
-      if (!kind) throw UsageError{"unknown platform \"" + p + "\""};
+      if (!kind) throw UsageError{"unknown platform \"" + ResourceWriter::Printable(p) + "\""};
       o.platform = *kind;
     } else if (arg == "--frames") {
       o.frames = ParseCount(arg, value());
@@ -201,7 +202,7 @@ Options ParseArgs(const std::vector<std::string>& args) {
     } else if (arg == "--version") {
       throw Shown{std::string("hostwerk-player ") + apps::kVersion + "\n"};
     } else {
-      throw UsageError{"unknown option \"" + arg + "\""};
+      throw UsageError{"unknown option \"" + ResourceWriter::Printable(arg) + "\""};
     }
   }
   return o;

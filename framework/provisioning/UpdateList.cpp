@@ -48,6 +48,7 @@ std::vector<UpdateList::Entry> UpdateList::Parse(std::string_view list, const st
     if (Trim(piece).empty()) continue;
     const std::vector<std::string_view> fields = Split(piece, '|');
     Entry e;
+    e.line = lineNumber;
     e.name = std::string(fields[0]);
     // The local path is trimmed as a whole (the server's path is not).
     const std::string localPath = Trim(dataPath + e.name);

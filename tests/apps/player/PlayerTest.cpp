@@ -152,6 +152,7 @@ TEST(Player, BadCommandLinesAndUnusablePlacesFail) {
   };
   const Case cases[] = {
       {{"--bogus"}, 2, "unknown option \"--bogus\""},
+      {{"--bo\x1b[2Jgus"}, 2, "unknown option \"--bo\\x1b[2Jgus\""},
       {{"--frames", "ten"}, 2, "--frames needs a whole number"},
       {{"--frames", "-1"}, 2, "--frames needs a whole number"},
       {{"--seconds", "soon"}, 2, "--seconds needs a number"},

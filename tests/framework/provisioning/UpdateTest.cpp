@@ -273,6 +273,7 @@ TEST_F(UpdateTest, AListThatNamesAPathOutsideIsRefusedWhole) {
     ASSERT_TRUE(RunUntilReal([&] { return MainCalls() > 0 || Stopped(); }, 20));
     EXPECT_EQ(messages.Bodies(NotiConst::UPDATE_MESSAGE), std::vector<std::string>{kFailed + bad});
     EXPECT_TRUE(log.Contains(LogLevel::Error, "update refused: refused resource path"));
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "(line 2 of files.txt)")) << "the bad line is named";
     EXPECT_TRUE(Downloading().empty()) << "not even the good line";
     EXPECT_EQ(ReadText(local("data/a.txt")), "a version 1");
     EXPECT_FALSE(fs::exists(local("files.txt"))) << "a refused list is not kept";
