@@ -44,6 +44,8 @@
 #include <lua.hpp>
 
 #include "engine/core/TypeRegistry.h"
+#include "script/ApiKind.h"
+#include "script/ApiReference.h"
 #include "script/Binding.h"
 #include "script/ClassInfo.h"
 #include "script/FunctionRef.h"
@@ -355,6 +357,48 @@ struct SeenCheck<Self, std::tuple<F...>> {
 // Makes the saved field `f` of `cls` a property: a getter in `getters`, a setter in `setters`.
 void PutSavedField(lua_State* L, const ClassInfo* cls, const engine::FieldInfo& f, int getters, int setters);
 
+// --- the API reference ------------------------------------------------------------------------
+
+enum class ApiRole { Callable, Getter, Setter };
+
+// Records F, bound as `name`, in the API reference being made (self is not a parameter).
+template <class Self, class F>
+struct ApiRecord {
+  template <class... A>
+  static std::vector<std::string> Params(bool self, std::tuple<A...>*) {
+    std::vector<std::string> out;
+    bool skip = self;
+    (
+        [&] {
+          if (skip) {
+            skip = false;
+            return;
+          }
+          if constexpr (SlotsOf<Bare<A>>() != 0) out.push_back(ApiKindName<A>());
+        }(),
+        ...);
+    return out;
+  }
+  static void Run(ApiReference& ref, const ClassInfo* cls, const char* name, ApiMember::Kind kind, ApiRole role, bool self) {
+    using S = Sig<Self, F>;
+    std::string result;
+    if constexpr (!std::is_void_v<typename S::Ret>) result = ApiKindName<typename S::Ret>();
+    std::vector<std::string> params = Params(self, static_cast<typename S::Args*>(nullptr));
+    if (role == ApiRole::Getter)
+      ref.Property(cls, name, result, true, false);
+    else if (role == ApiRole::Setter)
+      ref.Property(cls, name, params.empty() ? std::string("any") : params.back(), false, true);
+    else
+      ref.Callable(cls, name, kind, std::move(params), std::move(result));
+  }
+};
+template <class Self, class... F>
+struct ApiRecord<Self, std::tuple<F...>> {
+  static void Run(ApiReference& ref, const ClassInfo* cls, const char* name, ApiMember::Kind kind, ApiRole role, bool self) {
+    (ApiRecord<Self, F>::Run(ref, cls, name, kind, role, self), ...);
+  }
+};
+
 template <class F>
 constexpr int ArityOf() {
   return static_cast<int>(std::tuple_size_v<typename Sig<void, F>::Args>);
@@ -414,7 +458,10 @@ class ClassBuilder {
     static_assert(std::is_base_of_v<engine::Component, T>, "saved fields belong to components");
     const engine::TypeInfo* info = engine::TypeRegistry::Of<T>();
     if (!info) throw std::logic_error(std::string(ClassOf<T>()->name) + " is not registered in the type registry");
-    for (const engine::FieldInfo& f : info->fields) detail::PutSavedField(L_, ClassOf<T>(), f, r_.gi, r_.si);
+    for (const engine::FieldInfo& f : info->fields) {
+      if (ApiReference* ref = ApiReference::Recording()) ref->SavedField(ClassOf<T>(), f);
+      detail::PutSavedField(L_, ClassOf<T>(), f, r_.gi, r_.si);
+    }
     return *this;
   }
 
@@ -486,6 +533,7 @@ class ClassBuilder {
   // A read-only static value (a number, text, boolean).
   template <class V>
   ClassBuilder& constant(const char* name, const V& v) {
+    if (ApiReference* ref = ApiReference::Recording()) ref->Constant(ClassOf<T>(), name, detail::ApiKindName<V>());
     Push(L_, v);
     detail::SetRaw(L_, r_.vs, name);
     return *this;
@@ -493,6 +541,8 @@ class ClassBuilder {
   // A read-only table of named numbers under the class: Class.Name.Value.
   ClassBuilder& enumeration(const char* name,
                             std::initializer_list<std::pair<const char*, double>> values) {
+    if (ApiReference* ref = ApiReference::Recording())
+      ref->Enum(ClassOf<T>(), name, std::vector<std::pair<std::string, double>>(values.begin(), values.end()));
     detail::MakeEnumeration(L_, r_.record, name, values);
     return *this;
   }
@@ -586,10 +636,24 @@ class ClassBuilder {
   template <class F>
   void Put(int table, const char* name, lua_CFunction fn, F f, detail::MemberKind kind,
            bool member) {
+    if (ApiReference* ref = ApiReference::Recording()) Record<F>(*ref, table, name, member);
     std::string full = std::string(ClassOf<T>()->name) + "." + name;
     detail::SeenCheck<T, F>::Run(full, member);
     detail::PushBlockClosure(L_, fn, std::move(f), full, kind, member);
     detail::SetRaw(L_, table, name);
+  }
+
+  // Every member goes through Put; what it is follows from the table it goes into.
+  template <class F>
+  void Record(ApiReference& ref, int table, const char* name, bool member) {
+    using detail::ApiRole;
+    ApiMember::Kind kind = member ? ApiMember::Kind::Method : ApiMember::Kind::Static;
+    ApiRole role = ApiRole::Callable;
+    if (table == r_.gi || table == r_.gs) role = ApiRole::Getter;
+    if (table == r_.si || table == r_.ss) role = ApiRole::Setter;
+    if (table == r_.mt) kind = ApiMember::Kind::Meta;
+    if (table == r_.statics && std::string_view(name) == "New") kind = ApiMember::Kind::Constructor;
+    detail::ApiRecord<T, F>::Run(ref, ClassOf<T>(), name, kind, role, member);
   }
 
   lua_State* L_;

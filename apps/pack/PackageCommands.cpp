@@ -24,6 +24,7 @@
 #include "engine/crypto/Md5.h"
 #include "engine/io/AtomicFile.h"
 #include "engine/io/ZipArchive.h"
+#include "script/ApiReference.h"
 
 namespace fs = std::filesystem;
 
@@ -69,10 +70,7 @@ class StagedFile {
   std::optional<engine::AtomicFile> file_;
 };
 
-void WriteFileAtomic(const fs::path& p, std::string_view bytes) {
-  if (p.has_parent_path()) fs::create_directories(p.parent_path());
-  StagedFile(p, bytes).Commit();
-}
+void WriteFileAtomic(const fs::path& p, std::string_view bytes) { StagedFile(p, bytes).Commit(); }
 
 // Every regular file below `root`, as sorted relative paths with "/".
 std::vector<std::string> ListFiles(const fs::path& root) {
@@ -236,6 +234,19 @@ int RunApp(const std::vector<std::string>& args) {
     for (auto& [name, bytes] : entries) WriteFileAtomic(out / "StreamingAssets" / name, bytes);
   }
   std::printf("wrote package %s (%zu entries, base %d, patch %d)\n", out.c_str(), entries.size(), bid, pid);
+  return 0;
+}
+
+int RunApi(const std::vector<std::string>& args) {
+  const CommandArgs a = CommandArgs::Read(args, {"OUT"});
+  const fs::path out(a.positional[0]);
+  RequireFolderOf(out);
+  const std::vector<script::ApiClass> classes = script::ApiReference::Collect();
+  StagedFile markdown(out / "api.md", script::ApiReference::Markdown(classes));
+  StagedFile annotations(out / "api.lua", script::ApiReference::LuaAnnotations(classes));
+  markdown.Commit();
+  annotations.Commit();
+  std::printf("wrote %s and %s (%zu classes)\n", (out / "api.md").c_str(), (out / "api.lua").c_str(), classes.size());
   return 0;
 }
 

@@ -4,6 +4,7 @@
 //   files DIR [--sign KEYFILE]        DIR/files.txt ("path|md5" lines), and DIR/files.txt.sig
 //   app --content DIR --base-id B --patch-id P --out PACKAGE [--with-bundles] [--no-manifest]
 //   keygen PRIVATE.pem PUBLIC.pem [--force]   an Ed25519 key pair for signing update lists
+//   api OUT                           OUT/api.md and OUT/api.lua, the script API reference
 // Each returns the process exit status; it throws UsageError or PackError (Subcommands.h).
 #include <string>
 #include <vector>
@@ -14,5 +15,6 @@ int RunData(const std::vector<std::string>& args);
 int RunFiles(const std::vector<std::string>& args);
 int RunApp(const std::vector<std::string>& args);
 int RunKeygen(const std::vector<std::string>& args);
+int RunApi(const std::vector<std::string>& args);
 
 }  // namespace pack

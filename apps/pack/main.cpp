@@ -46,6 +46,11 @@ constexpr Subcommand kSubcommands[] = {
      "without the manifest bundle PublishAssets gets an empty one, unless --no-manifest. With\n"
      "--with-bundles the content files are also stored unpacked beside the packed file.",
      pack::RunApp},
+    {"api", "api OUT",
+     "The script API reference of this build: OUT/api.md (every class scripts see, its members with\n"
+     "their parameter and result kinds, properties read or write, enums) and OUT/api.lua, the same\n"
+     "as annotations for a Lua language server. The repository keeps them in docs/.",
+     pack::RunApi},
     {"keygen", "keygen PRIVATE.pem PUBLIC.pem [--force]",
      "An Ed25519 key pair for signing update lists. An existing file is not replaced without --force.",
      pack::RunKeygen},

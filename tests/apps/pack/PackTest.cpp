@@ -239,7 +239,7 @@ TEST(PackCommand, BadInvocationsExitWithTheirStatusAndLeaveTheDiskAsItWas) {
 }
 
 TEST(PackCommand, HelpVersionAndOptionsWithEquals) {
-  for (const std::string command : {"lua", "bundles", "data", "files", "app", "keygen"}) {
+  for (const std::string command : {"lua", "bundles", "data", "files", "app", "keygen", "api"}) {
     for (const char* flag : {"--help", "-h"}) {
       PackRun help = RunPack({command, flag});
       EXPECT_EQ(help.status, 0) << command << " " << flag << ": " << help.output;

@@ -1,0 +1,1155 @@
+---@meta
+-- Generated from the class registrations by `hostwerk-pack api`; do not edit by hand.
+
+---@class AppConst
+---@field SDKMode boolean constant
+---@field TimerInterval integer constant
+---@field GameFrameRate integer constant
+---@field AppName string constant
+---@field AppPath string constant
+---@field AppResName string constant
+---@field FrameWorkPath string constant
+---@field AppPrefix string constant
+---@field ExtName string constant
+---@field LuaExtName string constant
+---@field LuaBundleName string constant
+---@field AssetDir string constant
+---@field PublishAssetDir string constant
+---@field FinalSingleFileExt string constant
+---@field FinalSingleFile string constant
+---@field FinalSingleFileInfoExt string constant
+---@field FinalSingleFileInfo string constant
+---@field FinalSingleFileInfoMD5 string constant
+---@field BuildsName string constant
+---@field Builds string constant
+---@field WebUrl string read only
+---@field UpdateMode boolean read only
+---@field LuaByteMode boolean read only
+---@field LuaBundleMode boolean read only
+---@field assetExtract boolean read only
+---@field LuaTempDir string read only
+---@field FrameworkRoot string read only
+---@field AppRoot string read only
+---@field StreamingAssetsPath string read only
+---@field PublishAssetsPath string read only
+---@field EditorBuildsName string read only
+---@field EditorBuilds string read only
+---@field EditorBuildResourcePath string read only
+---@field ResourceNameSplit string read only
+---@field AssetName string read only
+---@field PublishPathRoot string read only
+---@field PublishResourcePath string read only
+---@field ReleaseResourcePath string read only
+---@field PatchFileName string read only
+---@field PatchTempPath string read only
+---@field DataPath string read only
+---@field PatchDataPath string read only
+---@field UseMD5 boolean
+---@field GameKey string
+---@field UserId string
+---@field SocketPort integer
+---@field SocketAddress string
+---@field patchRoot string
+---@field ReleasePathRoot string
+---@field PatchRecordFile string
+---@field SimulateAssetBundleInEditor boolean
+AppConst = {}
+
+---@return string
+function AppConst.AppContentPath() end
+
+---@class Application
+---@field platform integer read only
+---@field isEditor boolean read only
+---@field isMobilePlatform boolean read only
+---@field persistentDataPath string read only
+---@field dataPath string read only
+---@field streamingAssetsPath string read only
+---@field targetFrameRate integer
+---@field internetReachability integer read only
+Application = {}
+
+---@param p1 integer?
+function Application.Quit(p1) end
+
+---@class AssetBundleLoadAssetOperation : AssetBundleLoadOperation
+AssetBundleLoadAssetOperation = {}
+
+---@return Object?
+function AssetBundleLoadAssetOperation:GetAsset() end
+
+---@class AssetBundleLoadAssetOperationFull : AssetBundleLoadAssetOperation
+AssetBundleLoadAssetOperationFull = {}
+
+---@class AssetBundleLoadLevelOperation : AssetBundleLoadOperation
+AssetBundleLoadLevelOperation = {}
+
+---@class AssetBundleLoadManifestOperation : AssetBundleLoadAssetOperationFull
+AssetBundleLoadManifestOperation = {}
+
+---@class AssetBundleLoadOperation
+---@field Current Object? read only
+AssetBundleLoadOperation = {}
+
+---@return boolean
+function AssetBundleLoadOperation:Update() end
+
+---@return boolean
+function AssetBundleLoadOperation:IsDone() end
+
+---@return boolean
+function AssetBundleLoadOperation:MoveNext() end
+
+function AssetBundleLoadOperation:Reset() end
+
+---@class AssetBundleManager
+---@field logMode integer
+---@field ActiveVariants string[]
+---@field overrideBaseDownloadingURL function
+---@field AssetBundleManifestObject Object?
+AssetBundleManager = {}
+
+---@enum AssetBundleManager.LogMode
+AssetBundleManager.LogMode = {
+  All = 0,
+  JustErrors = 1,
+}
+
+---@enum AssetBundleManager.LogType
+AssetBundleManager.LogType = {
+  Info = 0,
+  Warning = 1,
+  Error = 2,
+}
+
+---@overload fun(p1: string): AssetBundleLoadManifestOperation?
+---@return AssetBundleLoadManifestOperation?
+function AssetBundleManager.Initialize() end
+
+---@param p1 string
+---@param p2 string
+---@param p3 string
+---@return AssetBundleLoadAssetOperationFull?
+function AssetBundleManager.LoadAssetAsync(p1, p2, p3) end
+
+---@param p1 string
+---@param p2 string
+---@param p3 boolean
+---@return AssetBundleLoadLevelOperation?
+function AssetBundleManager.LoadLevelAsync(p1, p2, p3) end
+
+---@param p1 string
+---@param p2 string
+---@param p3 function
+function AssetBundleManager:LoadAsyncPrefab(p1, p2, p3) end
+
+---@param p1 string
+---@param p2 string
+---@param p3 function
+function AssetBundleManager:LoadAsyncPrefab2(p1, p2, p3) end
+
+---@param p1 string
+---@param p2 string
+function AssetBundleManager:LoadPrefab(p1, p2) end
+
+---@param p1 string
+---@return LoadedAssetBundle?, string
+function AssetBundleManager.GetLoadedAssetBundle(p1) end
+
+---@param p1 string
+---@return boolean
+function AssetBundleManager.IsAssetBundleDownloaded(p1) end
+
+---@param p1 string
+function AssetBundleManager.UnloadAssetBundle(p1) end
+
+---@param p1 string
+function AssetBundleManager.Unload(p1) end
+
+---@param p1 string
+function AssetBundleManager.SetSourceAssetBundleURL(p1) end
+
+function AssetBundleManager.SetDevelopmentAssetBundleServer() end
+
+---@class AsyncOperation
+---@field isDone boolean read only
+---@field progress number read only
+---@field error string read only
+AsyncOperation = {}
+
+---@class Base : Behaviour
+Base = {}
+
+Base.Destroy = function(...) end
+
+Base.DestroyImmediate = function(...) end
+
+Base.Instantiate = function(...) end
+
+---@class Behaviour : Component
+---@field enabled boolean
+---@field isActiveAndEnabled boolean read only
+Behaviour = {}
+
+Behaviour.Destroy = function(...) end
+
+Behaviour.DestroyImmediate = function(...) end
+
+Behaviour.Instantiate = function(...) end
+
+---@class BoxCollider : Collider
+---@field center Vector3
+---@field size Vector3
+BoxCollider = {}
+
+BoxCollider.Destroy = function(...) end
+
+BoxCollider.DestroyImmediate = function(...) end
+
+BoxCollider.Instantiate = function(...) end
+
+---@class Button : Behaviour
+---@field onClick ButtonClickedEvent? read only
+Button = {}
+
+Button.Destroy = function(...) end
+
+Button.DestroyImmediate = function(...) end
+
+Button.Instantiate = function(...) end
+
+---@class ButtonClickedEvent
+---@field listenerCount integer read only
+ButtonClickedEvent = {}
+
+---@param p1 function
+function ButtonClickedEvent:AddListener(p1) end
+
+function ButtonClickedEvent:RemoveAllListeners() end
+
+function ButtonClickedEvent:Invoke() end
+
+---@class ByteBuffer
+ByteBuffer = {}
+
+---@param p1 string?
+---@return ByteBuffer?
+function ByteBuffer.New(p1) end
+
+---@param p1 integer
+function ByteBuffer:WriteByte(p1) end
+
+---@param p1 integer
+function ByteBuffer:WriteShort(p1) end
+
+---@param p1 integer
+function ByteBuffer:WriteInt(p1) end
+
+---@param p1 integer
+function ByteBuffer:WriteLong(p1) end
+
+---@param p1 number
+function ByteBuffer:WriteFloat(p1) end
+
+---@param p1 number
+function ByteBuffer:WriteDouble(p1) end
+
+---@param p1 string
+function ByteBuffer:WriteString(p1) end
+
+---@param p1 string
+function ByteBuffer:WriteBytes(p1) end
+
+---@param p1 string
+function ByteBuffer:WriteBuffer(p1) end
+
+---@return integer
+function ByteBuffer:ReadByte() end
+
+---@return integer
+function ByteBuffer:ReadShort() end
+
+---@return integer
+function ByteBuffer:ReadInt() end
+
+---@return integer
+function ByteBuffer:ReadLong() end
+
+---@return number
+function ByteBuffer:ReadFloat() end
+
+---@return number
+function ByteBuffer:ReadDouble() end
+
+---@return string
+function ByteBuffer:ReadString() end
+
+---@return string
+function ByteBuffer:ReadBytes() end
+
+---@return string
+function ByteBuffer:ReadBuffer() end
+
+---@return string
+function ByteBuffer:ToBytes() end
+
+function ByteBuffer:Flush() end
+
+function ByteBuffer:Close() end
+
+---@class Collider : Component
+---@field enabled boolean
+---@field isTrigger boolean
+Collider = {}
+
+Collider.Destroy = function(...) end
+
+Collider.DestroyImmediate = function(...) end
+
+Collider.Instantiate = function(...) end
+
+---@class Collision
+---@field collider Collider? read only
+---@field gameObject GameObject? read only
+---@field transform Transform? read only
+---@field relativeVelocity Vector3 read only
+---@field contactCount integer read only
+---@field contacts ContactPoint[] read only
+Collision = {}
+
+---@param p1 integer
+---@return ContactPoint
+function Collision:GetContact(p1) end
+
+---@class Color
+Color = {}
+
+Color.Lerp = function(...) end
+
+Color.New = function(...) end
+
+---@class Component : Object
+---@field gameObject GameObject? read only
+---@field transform Transform? read only
+---@field tag string read only
+Component = {}
+
+---@param p1 string
+---@return boolean
+function Component:CompareTag(p1) end
+
+---@param p1 string
+---@return Component?
+function Component:GetComponent(p1) end
+
+Component.Destroy = function(...) end
+
+Component.DestroyImmediate = function(...) end
+
+Component.Instantiate = function(...) end
+
+---@class ContactPoint
+ContactPoint = {}
+
+---@class Debug
+Debug = {}
+
+---@param p1 string
+function Debug.Log(p1) end
+
+---@param p1 string
+function Debug.LogWarning(p1) end
+
+---@param p1 string
+function Debug.LogError(p1) end
+
+---@class GameManager : Manager
+GameManager = {}
+
+---@param p1 string
+---@param p2 string?
+function GameManager:OnMessage(p1, p2) end
+
+function GameManager:CheckExtractResource() end
+
+GameManager.Destroy = function(...) end
+
+GameManager.DestroyImmediate = function(...) end
+
+GameManager.Instantiate = function(...) end
+
+---@class GameObject : Object
+---@field tag string
+---@field layer integer
+---@field activeSelf boolean read only
+---@field activeInHierarchy boolean read only
+---@field transform Transform? read only
+GameObject = {}
+
+---@param p1 string?
+---@return GameObject?
+function GameObject.New(p1) end
+
+---@param p1 string
+---@return GameObject?
+function GameObject.Find(p1) end
+
+---@param p1 string
+---@return GameObject?
+function GameObject.FindWithTag(p1) end
+
+---@param p1 string
+---@return GameObject?[]
+function GameObject.FindGameObjectsWithTag(p1) end
+
+---@param p1 boolean
+function GameObject:SetActive(p1) end
+
+---@param p1 string
+---@return boolean
+function GameObject:CompareTag(p1) end
+
+---@param p1 string
+---@return Component?
+function GameObject:AddComponent(p1) end
+
+---@param p1 string
+---@return Component?
+function GameObject:GetComponent(p1) end
+
+---@param p1 string
+---@param p2 boolean?
+---@return Component?[]
+function GameObject:GetComponentsInChildren(p1, p2) end
+
+GameObject.Destroy = function(...) end
+
+GameObject.DestroyImmediate = function(...) end
+
+GameObject.Instantiate = function(...) end
+
+---@class LoadedAssetBundle
+---@field m_AssetBundle userdata? read only
+---@field m_ReferencedCount integer
+---@field unload function
+LoadedAssetBundle = {}
+
+function LoadedAssetBundle:OnUnload() end
+
+---@class LuaBehaviour : Base
+---@field initialize boolean
+---@field luaTableObject table
+LuaBehaviour = {}
+
+---@param p1 table
+---@param p2 string
+function LuaBehaviour:OnInit(p1, p2) end
+
+---@param p1 GameObject?
+---@param p2 function
+function LuaBehaviour:AddClick(p1, p2) end
+
+---@param p1 GameObject?
+function LuaBehaviour:RemoveClick(p1) end
+
+function LuaBehaviour:ClearClick() end
+
+---@param p1 table
+function LuaBehaviour:setLuaScript(p1) end
+
+---@return table
+function LuaBehaviour:getLuaScript() end
+
+LuaBehaviour.Destroy = function(...) end
+
+LuaBehaviour.DestroyImmediate = function(...) end
+
+LuaBehaviour.Instantiate = function(...) end
+
+---@class LuaHelper
+LuaHelper = {}
+
+---@param p1 string
+---@return any
+function LuaHelper.GetType(p1) end
+
+---@return Manager?
+function LuaHelper.GetPanelManager() end
+
+---@return Manager?
+function LuaHelper.GetResManager() end
+
+---@return Manager?
+function LuaHelper.GetNetManager() end
+
+---@return Manager?
+function LuaHelper.GetSoundManager() end
+
+---@return Manager?
+function LuaHelper.GetAssetBundleManager() end
+
+---@param p1 string?
+---@param p2 function
+function LuaHelper.OnCallLuaFunc(p1, p2) end
+
+---@param p1 string?
+---@param p2 function
+function LuaHelper.OnJsonCallFunc(p1, p2) end
+
+---@class LuaManager : Manager
+LuaManager = {}
+
+function LuaManager:InitStart() end
+
+function LuaManager:Restart() end
+
+function LuaManager:ResetLuaBundle() end
+
+---@param p1 string
+---@return any[]
+function LuaManager:DoFile(p1) end
+
+---@param p1 string
+---@param p2 any[]?
+---@return any[]?
+function LuaManager:CallFunction(p1, p2) end
+
+---@param p1 string
+---@return table
+function LuaManager:GetLuaTable(p1) end
+
+function LuaManager:LuaGC() end
+
+function LuaManager:Close() end
+
+LuaManager.Destroy = function(...) end
+
+LuaManager.DestroyImmediate = function(...) end
+
+LuaManager.Instantiate = function(...) end
+
+---@class Manager : Base
+Manager = {}
+
+Manager.Destroy = function(...) end
+
+Manager.DestroyImmediate = function(...) end
+
+Manager.Instantiate = function(...) end
+
+---@class NetworkManager : Manager
+NetworkManager = {}
+
+function NetworkManager:OnInit() end
+
+function NetworkManager:Unload() end
+
+---@param p1 string
+---@param p2 any[]?
+---@return any[]?
+function NetworkManager:CallMethod(p1, p2) end
+
+---@param p1 integer
+---@param p2 ByteBuffer?
+function NetworkManager.AddEvent(p1, p2) end
+
+function NetworkManager:SendConnect() end
+
+---@param p1 ByteBuffer?
+function NetworkManager:SendMessage(p1) end
+
+NetworkManager.Destroy = function(...) end
+
+NetworkManager.DestroyImmediate = function(...) end
+
+NetworkManager.Instantiate = function(...) end
+
+---@class NetworkReachability
+---@field NotReachable integer constant
+---@field ReachableViaCarrierDataNetwork integer constant
+---@field ReachableViaLocalAreaNetwork integer constant
+NetworkReachability = {}
+
+---@class NotiConst
+---@field START_UP string constant
+---@field DISPATCH_MESSAGE string constant
+---@field UPDATE_MESSAGE string constant
+---@field UPDATE_EXTRACT string constant
+---@field UPDATE_DOWNLOAD string constant
+---@field UPDATE_PROGRESS string constant
+---@field REBOOT_GAME string constant
+---@field LOADING_START string constant
+---@field LOADING_PROGRESS string constant
+---@field LOADING_END string constant
+NotiConst = {}
+
+---@class NotiData
+---@field evName string read only
+---@field evParam string? read only
+NotiData = {}
+
+---@class Object
+---@field name string
+Object = {}
+
+---@return integer
+function Object:GetInstanceID() end
+
+---@param p1 Object?
+function Object.Destroy(p1) end
+
+---@param p1 Object?
+function Object.DestroyImmediate(p1) end
+
+---@overload fun(p1: GameObject?, p2: Vector3, p3: Quaternion, p4: Transform?): GameObject?
+---@param p1 Object?
+---@param p2 Transform?
+---@return Object?
+function Object.Instantiate(p1, p2) end
+
+---@class Quaternion
+---@field eulerAngles Vector3 read only
+---@field normalized Quaternion read only
+Quaternion = {}
+
+---@overload fun(p1: Vector3): Quaternion
+---@param p1 number
+---@param p2 number
+---@param p3 number
+---@return Quaternion
+function Quaternion.Euler(p1, p2, p3) end
+
+---@param p1 number
+---@param p2 Vector3
+---@return Quaternion
+function Quaternion.AngleAxis(p1, p2) end
+
+---@overload fun(p1: Vector3, p2: Vector3): Quaternion
+---@param p1 Vector3
+---@return Quaternion
+function Quaternion.LookRotation(p1) end
+
+---@param p1 Quaternion
+---@param p2 Quaternion
+---@param p3 number
+---@return Quaternion
+function Quaternion.Slerp(p1, p2, p3) end
+
+---@param p1 Quaternion
+---@param p2 Quaternion
+---@param p3 number
+---@return Quaternion
+function Quaternion.Lerp(p1, p2, p3) end
+
+---@param p1 Quaternion
+---@param p2 Quaternion
+---@return number
+function Quaternion.Angle(p1, p2) end
+
+---@param p1 Quaternion
+---@return Quaternion
+function Quaternion.Inverse(p1) end
+
+---@param p1 Quaternion
+---@param p2 Quaternion
+---@return number
+function Quaternion.Dot(p1, p2) end
+
+Quaternion.New = function(...) end
+
+---@class ResourceManager : Manager
+ResourceManager = {}
+
+---@param p1 string
+---@param p2 function
+function ResourceManager:Initialize(p1, p2) end
+
+---@overload fun(self: ResourceManager, p1: string, p2: string[], p3: function)
+---@param p1 string
+---@param p2 string
+---@param p3 function
+function ResourceManager:LoadPrefab(p1, p2, p3) end
+
+---@param p1 string
+---@param p2 string[]
+---@param p3 function
+function ResourceManager:LoadLuaPrefab(p1, p2, p3) end
+
+---@param p1 string
+function ResourceManager:UnloadAssetBundle(p1) end
+
+---@param p1 string
+---@return Object?
+function ResourceManager.ResourceLoad(p1) end
+
+ResourceManager.Destroy = function(...) end
+
+ResourceManager.DestroyImmediate = function(...) end
+
+ResourceManager.Instantiate = function(...) end
+
+---@class RuntimePlatform
+---@field OSXEditor integer constant
+---@field OSXPlayer integer constant
+---@field WindowsPlayer integer constant
+---@field WindowsEditor integer constant
+---@field IPhonePlayer integer constant
+---@field Android integer constant
+---@field LinuxPlayer integer constant
+---@field LinuxEditor integer constant
+RuntimePlatform = {}
+
+---@class Screen
+---@field width integer read only
+---@field height integer read only
+---@field dpi number read only
+---@field sleepTimeout integer
+Screen = {}
+
+---@param p1 integer
+---@param p2 integer
+function Screen.SetResolution(p1, p2) end
+
+---@class SleepTimeout
+---@field NeverSleep integer constant
+---@field SystemSetting integer constant
+SleepTimeout = {}
+
+---@class ThreadManager : Manager
+ThreadManager = {}
+
+---@param p1 ThreadManager
+---@param p2 table
+---@param p3 function
+function ThreadManager:AddEvent(p1, p2, p3) end
+
+ThreadManager.Destroy = function(...) end
+
+ThreadManager.DestroyImmediate = function(...) end
+
+ThreadManager.Instantiate = function(...) end
+
+---@class Time
+---@field deltaTime number read only
+---@field unscaledDeltaTime number read only
+---@field timeScale number
+---@field time number read only
+---@field unscaledTime number read only
+---@field realtimeSinceStartup number read only
+---@field timeSinceLevelLoad number read only
+---@field frameCount integer read only
+---@field fixedDeltaTime number
+---@field fixedTime number read only
+---@field maximumDeltaTime number read only
+Time = {}
+
+---@class Tools
+---@field isApplePlatform boolean read only
+---@field isAndroidPlatform boolean read only
+---@field isEditorPlatform boolean read only
+Tools = {}
+
+---@return Tools?
+function Tools.New() end
+
+---@overload fun(p1: table, p2: string, p3: function, p4: boolean)
+---@param p1 string
+---@param p2 function
+---@param p3 boolean
+---@return string[]
+function Tools.FindAllFile(p1, p2, p3) end
+
+---@param p1 string
+---@return boolean
+function Tools.ExistsFile(p1) end
+
+---@param p1 string
+function Tools.DeleteFile(p1) end
+
+---@param p1 string
+---@param p2 string
+---@param p3 boolean
+function Tools.CopyFile(p1, p2, p3) end
+
+---@param p1 string
+---@return string
+function Tools.GetFileName(p1) end
+
+---@param p1 string
+---@return string
+function Tools.GetDirectoryName(p1) end
+
+---@param p1 string
+---@return boolean
+function Tools.ExistsDirectory(p1) end
+
+---@param p1 string
+function Tools.DeleteDirectory(p1) end
+
+---@param p1 string
+function Tools.CreateDirectory(p1) end
+
+---@param p1 string
+---@param p2 string
+---@param p3 boolean
+function Tools.CopyDirectory(p1, p2, p3) end
+
+---@param p1 string
+---@return string
+function Tools.ReadAllText(p1) end
+
+---@param p1 string
+---@param p2 string
+function Tools.WriteAllText(p1, p2) end
+
+---@param p1 string
+---@param p2 string
+function Tools.WriteAllBytes(p1, p2) end
+
+---@param p1 string
+---@return string
+function Tools.ReadContentFileText(p1) end
+
+---@param p1 string
+---@param p2 string
+---@param p3 string
+---@return string?
+function Tools.ReadByteFromFileImm(p1, p2, p3) end
+
+---@param p1 string
+---@param p2 string
+---@param p3 string
+---@return string
+function Tools.ReadAllTextBySearch(p1, p2, p3) end
+
+---@param p1 string
+---@param p2 string
+function Tools.Compress(p1, p2) end
+
+---@param p1 string
+---@param p2 string
+---@return boolean
+function Tools.Decompress(p1, p2) end
+
+---@param p1 string
+---@param p2 string
+function Tools.SendMessageCommand(p1, p2) end
+
+---@return integer
+function Tools.getNowTicks() end
+
+---@param p1 string
+---@return string
+function Tools.Encode(p1) end
+
+---@param p1 string
+---@return string
+function Tools.Decode(p1) end
+
+---@param p1 Transform?
+---@param p2 userdata?
+function Tools.setShaderInChildren(p1, p2) end
+
+---@param p1 userdata?
+---@param p2 userdata?
+function Tools.resetMat(p1, p2) end
+
+---@param p1 GameObject?
+---@param p2 userdata?
+function Tools.setSkinnedMeshRendererMatieralInChildren(p1, p2) end
+
+---@param p1 Transform?
+---@param p2 integer
+function Tools.setLayerInChildren(p1, p2) end
+
+---@return string
+function Tools.getUID() end
+
+---@return string
+function Tools.GetDataString() end
+
+---@class Transform : Component
+---@field localPosition Vector3
+---@field localRotation Quaternion
+---@field localScale Vector3
+---@field localEulerAngles Vector3
+---@field position Vector3
+---@field rotation Quaternion
+---@field eulerAngles Vector3
+---@field lossyScale Vector3 read only
+---@field forward Vector3 read only
+---@field up Vector3 read only
+---@field right Vector3 read only
+---@field parent Transform?
+---@field root Transform? read only
+---@field childCount integer read only
+Transform = {}
+
+---@param p1 Transform?
+---@param p2 boolean?
+function Transform:SetParent(p1, p2) end
+
+---@param p1 integer
+---@return Transform?
+function Transform:GetChild(p1) end
+
+---@param p1 string
+---@return Transform?
+function Transform:Find(p1) end
+
+---@return integer
+function Transform:GetSiblingIndex() end
+
+---@param p1 integer
+function Transform:SetSiblingIndex(p1) end
+
+function Transform:SetAsFirstSibling() end
+
+function Transform:SetAsLastSibling() end
+
+---@param p1 Transform?
+---@return boolean
+function Transform:IsChildOf(p1) end
+
+function Transform:DetachChildren() end
+
+---@param p1 Vector3
+function Transform:Translate(p1) end
+
+---@param p1 Vector3
+function Transform:Rotate(p1) end
+
+---@param p1 Vector3
+---@param p2 Vector3?
+function Transform:LookAt(p1, p2) end
+
+---@param p1 Vector3
+---@return Vector3
+function Transform:TransformPoint(p1) end
+
+---@param p1 Vector3
+---@return Vector3
+function Transform:InverseTransformPoint(p1) end
+
+---@param p1 Vector3
+---@return Vector3
+function Transform:TransformDirection(p1) end
+
+---@param p1 Vector3
+---@return Vector3
+function Transform:InverseTransformDirection(p1) end
+
+Transform.Destroy = function(...) end
+
+Transform.DestroyImmediate = function(...) end
+
+Transform.Instantiate = function(...) end
+
+---@class UrlFetch : AsyncOperation
+---@field url string read only
+---@field text string read only
+---@field bytes string read only
+---@field httpStatus integer read only
+UrlFetch = {}
+
+---@class UrlFetcher
+UrlFetcher = {}
+
+---@param p1 string
+---@return UrlFetch?
+function UrlFetcher.Fetch(p1) end
+
+---@class Util
+---@field DataPath string read only
+---@field NetAvailable boolean read only
+---@field IsWifi boolean read only
+Util = {}
+
+---@param p1 any
+---@return integer
+function Util.Int(p1) end
+
+---@param p1 any
+---@return number
+function Util.Float(p1) end
+
+---@param p1 any
+---@return integer
+function Util.Long(p1) end
+
+---@overload fun(p1: number, p2: number): number
+---@param p1 integer
+---@param p2 integer
+---@return integer
+function Util.Random(p1, p2) end
+
+---@param p1 string
+---@return string
+function Util.Uid(p1) end
+
+---@return integer
+function Util.GetTime() end
+
+---@param p1 string
+---@return string
+function Util.md5(p1) end
+
+---@param p1 string
+---@return string
+function Util.GetMD5(p1) end
+
+---@param p1 string
+---@return string
+function Util.md5Byte(p1) end
+
+---@param p1 string
+---@return string
+function Util.md5file(p1) end
+
+---@overload fun(p1: Transform?, p2: string): GameObject?
+---@param p1 GameObject?
+---@param p2 string
+---@return GameObject?
+function Util.Child(p1, p2) end
+
+---@overload fun(p1: Transform?, p2: string): GameObject?
+---@param p1 GameObject?
+---@param p2 string
+---@return GameObject?
+function Util.Peer(p1, p2) end
+
+---@param p1 Transform?
+function Util.ClearChild(p1) end
+
+---@param p1 GameObject?
+---@param p2 table
+---@return LuaBehaviour?
+function Util.AddLuaScript(p1, p2) end
+
+---@param p1 boolean?
+---@return string
+function Util.AppContentPath(p1) end
+
+---@return string
+function Util.GetRelativePath() end
+
+---@param p1 string
+---@return string
+function Util.GetFileText(p1) end
+
+---@param p1 string
+---@param p2 string
+---@return string?
+function Util.ReadZipBytes(p1, p2) end
+
+function Util.ClearMemory() end
+
+---@param p1 string
+function Util.Log(p1) end
+
+---@param p1 string
+function Util.LogWarning(p1) end
+
+---@param p1 string
+function Util.LogError(p1) end
+
+---@return integer
+function Util.CheckRuntimeFile() end
+
+---@return boolean
+function Util.CheckEnvironment() end
+
+---@param p1 string
+---@param p2 string
+---@param p3 any[]?
+---@return any[]?
+function Util.CallMethod(p1, p2, p3) end
+
+---@class Vector2
+Vector2 = {}
+
+Vector2.Distance = function(...) end
+
+Vector2.Dot = function(...) end
+
+Vector2.Lerp = function(...) end
+
+Vector2.New = function(...) end
+
+Vector2.Scale = function(...) end
+
+---@class Vector3
+Vector3 = {}
+
+Vector3.Cross = function(...) end
+
+Vector3.Distance = function(...) end
+
+Vector3.Dot = function(...) end
+
+Vector3.Lerp = function(...) end
+
+Vector3.LerpUnclamped = function(...) end
+
+Vector3.Magnitude = function(...) end
+
+Vector3.MoveTowards = function(...) end
+
+Vector3.New = function(...) end
+
+Vector3.Normalize = function(...) end
+
+Vector3.Scale = function(...) end
+
+---@class Vector4
+Vector4 = {}
+
+Vector4.Lerp = function(...) end
+
+Vector4.New = function(...) end
+
+---@class ZIP
+---@field DirectorySeparatorChar string
+ZIP = {}
+
+---@param p1 string
+---@param p2 string
+---@param p3 integer
+function ZIP.compress(p1, p2, p3) end
+
+---@overload fun(p1: string, p2: string, p3: boolean): boolean
+---@overload fun(p1: string?): string?
+---@param p1 string
+---@param p2 string
+---@return boolean
+function ZIP.decompress(p1, p2) end
+
+---@param p1 string
+---@return string
+function ZIP.checkFileSeparatorChar(p1) end
+
+---@param p1 string
+---@return string
+function ZIP.checkDirectorSeparatorChar(p1) end
+
+---@class ZIP2
+---@field DirectorySeparatorChar string
+ZIP2 = {}
+
+---@param p1 string
+---@param p2 string
+---@param p3 integer
+function ZIP2.compress(p1, p2, p3) end
+
+---@param p1 string
+---@param p2 string
+---@return boolean
+function ZIP2.decompress(p1, p2) end
+
+---@param p1 string
+---@return string
+function ZIP2.checkFileSeparatorChar(p1) end
+
+---@param p1 string
+---@return string
+function ZIP2.checkDirectorSeparatorChar(p1) end
