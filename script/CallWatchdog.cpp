@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/core/ProcessState.h"
 #include "script/VmCore.h"
 
 namespace script {
 namespace {
 
 double defaultLimit = 0;
+const engine::ProcessState::Reset kReset(engine::ProcessState::kSettings, [] { defaultLimit = 0; });
 
 // Instructions between two looks at the clock: a few microseconds of interpreted code.
 constexpr int kHookEvery = 10000;

@@ -1,5 +1,11 @@
 #include "framework/provisioning/BootStatus.h"
 
+#include "engine/core/ProcessState.h"
+
+namespace {
+const engine::ProcessState::Reset kReset(engine::ProcessState::kSettings, [] { BootStatus::Reset(); });
+}  // namespace
+
 void BootStatus::Fail(Failure failure, std::string reason) {
   if (failure_ != Failure::None || failure == Failure::None) return;
   failure_ = failure;
