@@ -1,6 +1,8 @@
 #include "script/ApiReference.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <string_view>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -30,6 +32,14 @@ std::string Number(double v) {
   return buf;
 }
 
+// Concatenation by appending: GCC 12 warns falsely about `"literal" + std::string&&` when
+// optimising.
+std::string Cat(std::initializer_list<std::string_view> parts) {
+  std::string out;
+  for (std::string_view p : parts) out.append(p);
+  return out;
+}
+
 std::string Join(const std::vector<std::string>& parts, const char* sep) {
   std::string out;
   for (const std::string& p : parts) out += (out.empty() ? "" : sep) + p;
@@ -55,8 +65,8 @@ std::string KindText(ApiMember::Kind k) {
 
 std::string Signature(const std::vector<std::string>& params) {
   std::vector<std::string> named;
-  for (size_t i = 0; i < params.size(); ++i) named.push_back("p" + std::to_string(i + 1) + ": " + params[i]);
-  return "(" + Join(named, ", ") + ")";
+  for (size_t i = 0; i < params.size(); ++i) named.push_back(Cat({"p", std::to_string(i + 1), ": ", params[i]}));
+  return Cat({"(", Join(named, ", "), ")"});
 }
 
 }  // namespace
@@ -243,13 +253,13 @@ std::string ApiReference::LuaAnnotations(const std::vector<ApiClass>& classes) {
       for (size_t i = 1; i < m.params.size(); ++i) {
         std::vector<std::string> params = m.params[i];
         std::string sig = Signature(params);
-        if (m.kind == ApiMember::Kind::Method) sig = "(self: " + c.name + (params.empty() ? "" : ", ") + sig.substr(1);
+        if (m.kind == ApiMember::Kind::Method) sig = Cat({"(self: ", c.name, params.empty() ? "" : ", ", sig.substr(1)});
         out += "---@overload fun" + sig + (m.results[i].empty() ? "" : ": " + m.results[i]) + "\n";
       }
       std::vector<std::string> names;
       for (size_t i = 0; i < m.params[0].size(); ++i) {
-        out += "---@param p" + std::to_string(i + 1) + " " + LuaType(m.params[0][i]) + "\n";
-        names.push_back("p" + std::to_string(i + 1));
+        out += Cat({"---@param p", std::to_string(i + 1), " ", LuaType(m.params[0][i]), "\n"});
+        names.push_back(Cat({"p", std::to_string(i + 1)}));
       }
       if (!m.results[0].empty()) out += "---@return " + m.results[0] + "\n";
       out += "function " + c.name + (m.kind == ApiMember::Kind::Method ? ":" : ".") + m.name + "(" + Join(names, ", ") + ") end\n";

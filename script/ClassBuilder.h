@@ -367,7 +367,7 @@ struct ApiRecord {
   template <class... A>
   static std::vector<std::string> Params(bool self, std::tuple<A...>*) {
     std::vector<std::string> out;
-    bool skip = self;
+    [[maybe_unused]] bool skip = self;
     (
         [&] {
           if (skip) {

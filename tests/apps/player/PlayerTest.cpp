@@ -250,6 +250,10 @@ TEST(Player, TheWatchdogStopsAScriptThatNeverReturns) {
        "Main = {}\nSpin = {}\nfunction Spin.Tick()\n  local n = 0\n  while true do n = n + 1 end\nend\n"
        "function Main.main() Loop.Update:Add(Spin.Tick) end\n",
        "stopped in Spin.Tick (Main:5)"},
+      {"the Update of an object's script table",
+       "Main = {}\nPanel = {}\nfunction Panel.Update(self)\n  while true do end\nend\n"
+       "function Main.main() Util.AddLuaScript(GameObject.New('panel'), Panel) end\n",
+       "stopped in Panel.Update (Main:4)"},
       {"a script that catches the timeout",
        "Main = {}\nfunction Main.main()\n  for i = 1, 5 do pcall(function() while true do end end) end\n  while true do end\nend\n",
        "script timeout: a call from the host ran longer than 1 s"},
