@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/crypto/Md5.h"
 #include "support/NginxServer.h"
 #include "support/TempDir.h"
 
@@ -346,17 +347,21 @@ TEST(Player, AnUpdateKeyIsReadAtStartAndRefusesAnUnsignedList) {
 
 namespace {
 
-// An update over a slow link: the list and a 40 KiB file come at 16 KiB/s, some 3 s in all,
-// while --fast steps frames in microseconds. The frames wait for the transfers, so a budget of
-// 60 frames is enough to finish the update and start the scripts.
+// An update over a slow link: a 32 KiB list (its lines name the script bundle the device has
+// already, over and over) and a 40 KiB file come at 16 KiB/s, some 4.5 s in all, while --fast
+// steps frames in microseconds. The frames wait for both transfers (the list's fetch and the
+// worker's download), so a budget of 60 frames is enough to finish the update and start the
+// scripts.
 TEST(Player, FastFramesWaitForASlowUpdateServer) {
   TempDir scratch;
   TempDir game;
   const std::string apk = GamePackage(game, {{"Main.lua", "Main = {}\nfunction Main.main() Debug.Log('slow: Main.main') Application.Quit(0) end\n"}});
   const std::string big(40 * 1024, 'x');
   scratch.Write("srv/data/big.bin", big);
-  const std::string md5 = "'" HOSTWERK_BINARY_DIR "/apps/hostwerk-pack' files '" + (scratch / "srv").string() + "' >/dev/null";
-  ASSERT_EQ(std::system(md5.c_str()), 0);
+  const std::string kept = "lua.orbis3d|" + engine::Md5::OfFile(game / "content/lua.orbis3d") + "\n";
+  std::string list;
+  while (list.size() < 32 * 1024) list += kept;
+  scratch.Write("srv/files.txt", list + "data/big.bin|" + engine::Md5::OfText(big) + "\n");
   NginxServer server(scratch / "srv");
   PlayerRun r = Player({"--package", apk, "--data", (scratch / "data").string(), "--fast", "--frames", "60", "--update",
                         "--update-url", server.url("/slow/")});
