@@ -72,6 +72,9 @@ Application = {}
 ---@param p1 integer?
 function Application.Quit(p1) end
 
+---@class AssetBundle : Object
+AssetBundle = {}
+
 ---@class AssetBundleLoadAssetOperation : AssetBundleLoadOperation
 AssetBundleLoadAssetOperation = {}
 
@@ -102,7 +105,7 @@ function AssetBundleLoadOperation:MoveNext() end
 
 function AssetBundleLoadOperation:Reset() end
 
----@class AssetBundleManager
+---@class AssetBundleManager : Manager
 ---@field logMode integer
 ---@field ActiveVariants string[]
 ---@field overrideBaseDownloadingURL function
@@ -171,6 +174,9 @@ function AssetBundleManager.SetSourceAssetBundleURL(p1) end
 
 function AssetBundleManager.SetDevelopmentAssetBundleServer() end
 
+---@class AssetBundleManifest : Object
+AssetBundleManifest = {}
+
 ---@class AsyncOperation
 ---@field isDone boolean read only
 ---@field progress number read only
@@ -180,43 +186,19 @@ AsyncOperation = {}
 ---@class Base : Behaviour
 Base = {}
 
-Base.Destroy = function(...) end
-
-Base.DestroyImmediate = function(...) end
-
-Base.Instantiate = function(...) end
-
 ---@class Behaviour : Component
 ---@field enabled boolean
 ---@field isActiveAndEnabled boolean read only
 Behaviour = {}
-
-Behaviour.Destroy = function(...) end
-
-Behaviour.DestroyImmediate = function(...) end
-
-Behaviour.Instantiate = function(...) end
 
 ---@class BoxCollider : Collider
 ---@field center Vector3
 ---@field size Vector3
 BoxCollider = {}
 
-BoxCollider.Destroy = function(...) end
-
-BoxCollider.DestroyImmediate = function(...) end
-
-BoxCollider.Instantiate = function(...) end
-
 ---@class Button : Behaviour
 ---@field onClick ButtonClickedEvent? read only
 Button = {}
-
-Button.Destroy = function(...) end
-
-Button.DestroyImmediate = function(...) end
-
-Button.Instantiate = function(...) end
 
 ---@class ButtonClickedEvent
 ---@field listenerCount integer read only
@@ -302,12 +284,6 @@ function ByteBuffer:Close() end
 ---@field isTrigger boolean
 Collider = {}
 
-Collider.Destroy = function(...) end
-
-Collider.DestroyImmediate = function(...) end
-
-Collider.Instantiate = function(...) end
-
 ---@class Collision
 ---@field collider Collider? read only
 ---@field gameObject GameObject? read only
@@ -342,12 +318,6 @@ function Component:CompareTag(p1) end
 ---@return Component?
 function Component:GetComponent(p1) end
 
-Component.Destroy = function(...) end
-
-Component.DestroyImmediate = function(...) end
-
-Component.Instantiate = function(...) end
-
 ---@class ContactPoint
 ContactPoint = {}
 
@@ -371,12 +341,6 @@ GameManager = {}
 function GameManager:OnMessage(p1, p2) end
 
 function GameManager:CheckExtractResource() end
-
-GameManager.Destroy = function(...) end
-
-GameManager.DestroyImmediate = function(...) end
-
-GameManager.Instantiate = function(...) end
 
 ---@class GameObject : Object
 ---@field tag string
@@ -422,21 +386,15 @@ function GameObject:GetComponent(p1) end
 ---@return Component?[]
 function GameObject:GetComponentsInChildren(p1, p2) end
 
-GameObject.Destroy = function(...) end
-
-GameObject.DestroyImmediate = function(...) end
-
-GameObject.Instantiate = function(...) end
-
 ---@class LoadedAssetBundle
----@field m_AssetBundle userdata? read only
+---@field m_AssetBundle AssetBundle? read only
 ---@field m_ReferencedCount integer
 ---@field unload function
 LoadedAssetBundle = {}
 
 function LoadedAssetBundle:OnUnload() end
 
----@class LuaBehaviour : Base
+---@class LuaBehaviour : View
 ---@field initialize boolean
 ---@field luaTableObject table
 LuaBehaviour = {}
@@ -459,12 +417,6 @@ function LuaBehaviour:setLuaScript(p1) end
 
 ---@return table
 function LuaBehaviour:getLuaScript() end
-
-LuaBehaviour.Destroy = function(...) end
-
-LuaBehaviour.DestroyImmediate = function(...) end
-
-LuaBehaviour.Instantiate = function(...) end
 
 ---@class LuaHelper
 LuaHelper = {}
@@ -522,20 +474,11 @@ function LuaManager:LuaGC() end
 
 function LuaManager:Close() end
 
-LuaManager.Destroy = function(...) end
-
-LuaManager.DestroyImmediate = function(...) end
-
-LuaManager.Instantiate = function(...) end
-
 ---@class Manager : Base
 Manager = {}
 
-Manager.Destroy = function(...) end
-
-Manager.DestroyImmediate = function(...) end
-
-Manager.Instantiate = function(...) end
+---@class Material : Object
+Material = {}
 
 ---@class NetworkManager : Manager
 NetworkManager = {}
@@ -557,12 +500,6 @@ function NetworkManager:SendConnect() end
 
 ---@param p1 ByteBuffer?
 function NetworkManager:SendMessage(p1) end
-
-NetworkManager.Destroy = function(...) end
-
-NetworkManager.DestroyImmediate = function(...) end
-
-NetworkManager.Instantiate = function(...) end
 
 ---@class NetworkReachability
 ---@field NotReachable integer constant
@@ -682,12 +619,6 @@ function ResourceManager:UnloadAssetBundle(p1) end
 ---@return Object?
 function ResourceManager.ResourceLoad(p1) end
 
-ResourceManager.Destroy = function(...) end
-
-ResourceManager.DestroyImmediate = function(...) end
-
-ResourceManager.Instantiate = function(...) end
-
 ---@class RuntimePlatform
 ---@field OSXEditor integer constant
 ---@field OSXPlayer integer constant
@@ -710,6 +641,9 @@ Screen = {}
 ---@param p2 integer
 function Screen.SetResolution(p1, p2) end
 
+---@class Shader : Object
+Shader = {}
+
 ---@class SleepTimeout
 ---@field NeverSleep integer constant
 ---@field SystemSetting integer constant
@@ -722,12 +656,6 @@ ThreadManager = {}
 ---@param p2 table
 ---@param p3 function
 function ThreadManager:AddEvent(p1, p2, p3) end
-
-ThreadManager.Destroy = function(...) end
-
-ThreadManager.DestroyImmediate = function(...) end
-
-ThreadManager.Instantiate = function(...) end
 
 ---@class Time
 ---@field deltaTime number read only
@@ -847,15 +775,15 @@ function Tools.Encode(p1) end
 function Tools.Decode(p1) end
 
 ---@param p1 Transform?
----@param p2 userdata?
+---@param p2 Shader?
 function Tools.setShaderInChildren(p1, p2) end
 
----@param p1 userdata?
----@param p2 userdata?
+---@param p1 Material?
+---@param p2 Shader?
 function Tools.resetMat(p1, p2) end
 
 ---@param p1 GameObject?
----@param p2 userdata?
+---@param p2 Material?
 function Tools.setSkinnedMeshRendererMatieralInChildren(p1, p2) end
 
 ---@param p1 Transform?
@@ -938,12 +866,6 @@ function Transform:TransformDirection(p1) end
 ---@param p1 Vector3
 ---@return Vector3
 function Transform:InverseTransformDirection(p1) end
-
-Transform.Destroy = function(...) end
-
-Transform.DestroyImmediate = function(...) end
-
-Transform.Instantiate = function(...) end
 
 ---@class UrlFetch : AsyncOperation
 ---@field url string read only
@@ -1107,6 +1029,9 @@ Vector4 = {}
 Vector4.Lerp = function(...) end
 
 Vector4.New = function(...) end
+
+---@class View : Base
+View = {}
 
 ---@class ZIP
 ---@field DirectorySeparatorChar string

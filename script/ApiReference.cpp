@@ -73,13 +73,16 @@ std::string Signature(const std::vector<std::string>& params) {
 
 ApiReference* ApiReference::Recording() { return recording; }
 
-ApiMember& ApiReference::Member(const ClassInfo* cls, const char* name, ApiMember::Kind kind) {
+ApiClass& ApiReference::Entry(const ClassInfo* cls) {
   const std::string className = cls && cls->name ? cls->name : "?";
   auto c = std::find_if(classes_.begin(), classes_.end(), [&](const ApiClass& x) { return x.name == className; });
-  if (c == classes_.end()) {
-    classes_.push_back({className, cls && cls->base && cls->base->name ? cls->base->name : "", {}});
-    c = classes_.end() - 1;
-  }
+  if (c != classes_.end()) return *c;
+  classes_.push_back({className, cls && cls->base && cls->base->name ? cls->base->name : "", {}});
+  return classes_.back();
+}
+
+ApiMember& ApiReference::Member(const ClassInfo* cls, const char* name, ApiMember::Kind kind) {
+  ApiClass* c = &Entry(cls);
   for (ApiMember& m : c->members)
     if (m.name == name && m.kind == kind) return m;
   c->members.push_back({});
@@ -138,36 +141,42 @@ std::vector<ApiClass> ApiReference::Collect() {
   try {
     LuaState vm;
     recording = nullptr;
-    // Classes without members, and what their bind scripts add.
+    // Classes without members, and the functions their bind scripts add (a class's table also
+    // carries what it inherits: that is listed with the base only).
     lua_State* L = vm.L();
+    std::map<std::string, std::set<std::string>> functions;  // class -> function keys of its table
     for (const ClassInfo* cls : Binding::Classes()) {
       if (!cls || !cls->name) continue;
-      ref.Member(cls, "", ApiMember::Kind::Meta);  // makes the class entry
-      ApiClass& entry = *std::find_if(ref.classes_.begin(), ref.classes_.end(), [&](const ApiClass& x) { return x.name == cls->name; });
-      entry.members.erase(std::remove_if(entry.members.begin(), entry.members.end(), [](const ApiMember& m) { return m.name.empty(); }),
-                          entry.members.end());
-      std::set<std::string> known;
-      for (const ApiMember& m : entry.members) known.insert(m.name);
+      ref.Entry(cls);
       lua_getfield(L, LUA_GLOBALSINDEX, cls->name);
       if (lua_istable(L, -1)) {
-        std::vector<std::string> extra;
         lua_pushnil(L);
         while (lua_next(L, -2) != 0) {
           if (lua_type(L, -2) == LUA_TSTRING && lua_isfunction(L, -1)) {
             const std::string key = lua_tostring(L, -2);
-            if (!known.count(key) && key.rfind("__", 0) != 0) extra.push_back(key);
+            if (key.rfind("__", 0) != 0) functions[cls->name].insert(key);
           }
           lua_pop(L, 1);
         }
-        std::sort(extra.begin(), extra.end());
-        for (const std::string& key : extra) {
-          ApiMember m;
-          m.kind = ApiMember::Kind::Script;
-          m.name = key;
-          entry.members.push_back(std::move(m));
-        }
       }
       lua_pop(L, 1);
+    }
+    for (const ClassInfo* cls : Binding::Classes()) {
+      if (!cls || !cls->name) continue;
+      std::set<std::string> known;
+      for (const ClassInfo* c = cls; c; c = c->base) {
+        if (!c->name) continue;
+        for (const ApiMember& m : ref.Entry(c).members) known.insert(m.name);
+        if (c != cls) known.insert(functions[c->name].begin(), functions[c->name].end());
+      }
+      ApiClass& entry = ref.Entry(cls);
+      for (const std::string& key : functions[cls->name]) {
+        if (known.count(key)) continue;
+        ApiMember m;
+        m.kind = ApiMember::Kind::Script;
+        m.name = key;
+        entry.members.push_back(std::move(m));
+      }
     }
   } catch (...) {
     recording = nullptr;

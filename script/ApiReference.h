@@ -53,6 +53,7 @@ class ApiReference {
   void SavedField(const ClassInfo* cls, const engine::FieldInfo& field);
 
  private:
+  ApiClass& Entry(const ClassInfo* cls);
   ApiMember& Member(const ClassInfo* cls, const char* name, ApiMember::Kind kind);
   std::vector<ApiClass> classes_;
 };
