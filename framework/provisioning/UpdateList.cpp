@@ -48,7 +48,6 @@ std::vector<UpdateList::Entry> UpdateList::Parse(std::string_view list, const st
     if (Trim(piece).empty()) continue;
     const std::vector<std::string_view> fields = Split(piece, '|');
     Entry e;
-    e.line = lineNumber;
     e.name = std::string(fields[0]);
     // The local path is trimmed as a whole (the server's path is not).
     const std::string localPath = Trim(dataPath + e.name);
@@ -57,7 +56,7 @@ std::vector<UpdateList::Entry> UpdateList::Parse(std::string_view list, const st
         throw std::runtime_error("refused resource path \"" + ResourceWriter::Printable(e.name) + "\": empty");
       e.local = writer.Resolve(std::string_view(localPath).substr(dataPath.size())).string();
     } catch (const std::exception& err) {
-      throw Refused(Trim(fields[0]), line, err.what());
+      throw Refused(Trim(fields[0]), line, std::string(err.what()) + " (line " + std::to_string(line) + " of " + kListName + ")");
     }
     if (fields.size() > 1) e.md5 = Trim(fields[1]);
     if (!IsDigestText(e.md5)) {
