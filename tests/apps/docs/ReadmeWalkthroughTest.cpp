@@ -4,16 +4,13 @@
 // points at it.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <array>
-#include <cstdio>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/NginxServer.h"
+#include "support/Shell.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -40,24 +37,10 @@ std::vector<std::string> ShellBlocks(const std::string& readme, const std::strin
   return blocks;
 }
 
-struct ShellRun {
-  int status = -1;
-  std::string output;
-};
-
 ShellRun RunBlock(const TempDir& work, const std::string& script, const std::string& environment) {
   work.Write(".block.sh", script);
-  const std::string command = "cd '" + work.path().string() + "' && PATH='" HOSTWERK_BINARY_DIR "/apps':\"$PATH\" " + environment +
-                              " timeout -s KILL 120 bash -euo pipefail .block.sh 2>&1";
-  ShellRun run;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-  if (!pipe) return run;
-  std::array<char, 4096> buffer;
-  size_t n;
-  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0) run.output.append(buffer.data(), n);
-  const int rc = ::pclose(pipe.release());
-  run.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  return run;
+  return RunShell("cd " + ShellQuote(work.path().string()) + " && PATH=" + ShellQuote(HOSTWERK_BINARY_DIR "/apps") +
+                  ":\"$PATH\" " + environment + " timeout -s KILL 120 bash -euo pipefail .block.sh");
 }
 
 TEST(Readme, YourFirstGameRunsAsWritten) {
