@@ -57,7 +57,31 @@ void GameObject::Attach(std::unique_ptr<Component> c) {
   raw->gameObject_ = this;
   raw->Object::set_name(name());
   components_.push_back(std::move(c));
+  raw->OnAttach();
+  if (raw->destroyed() || raw->gameObject_ != this) return;
   World::Instance().Attached(raw);
+}
+
+Transform* GameObject::ReplaceTransform(std::unique_ptr<Transform> replacement) {
+  Transform* old = transform_;
+  Transform* t = replacement.get();
+  t->gameObject_ = this;
+  t->Object::set_name(name());
+  t->localPosition_ = old->localPosition_;
+  t->localRotation_ = old->localRotation_;
+  t->localScale_ = old->localScale_;
+  t->parent_ = old->parent_;
+  t->children_ = std::move(old->children_);
+  old->children_.clear();
+  old->parent_ = nullptr;
+  for (Transform* c : t->children_) c->parent_ = t;
+  if (t->parent_)
+    for (Transform*& sibling : t->parent_->children_)
+      if (sibling == old) sibling = t;
+  transform_ = t;
+  components_.front() = std::move(replacement);  // frees the old one
+  Transform::Changed();
+  return t;
 }
 
 Component* GameObject::AddComponent(std::string_view typeName) {
