@@ -92,7 +92,10 @@ class TreeWriter final : public ReferenceWriter {
     if (go && go->transform()->IsChildOf(root_.transform())) {
       out = json::object();
       out["ref"] = PathOf(*go);
-      if (comp) {
+      if (comp == go->transform()) {
+        // Whatever kind the transform is, a reference to it stays valid if its kind changes.
+        out["component"] = "Transform";
+      } else if (comp) {
         out["component"] = comp->TypeName();
         int k = 0;
         for (auto& c : go->components()) {

@@ -20,6 +20,14 @@ class BaseEventData : public std::enable_shared_from_this<BaseEventData> {
   void Reset() { used_ = false; }
 
   EventSystem* eventSystem() const { return system_; }
+
+  // A shared handle on `d` for holders beyond the event (scripts): the event system's own
+  // record when it is one, else a copy.
+  template <class T>
+  static std::shared_ptr<T> Share(T& d) {
+    if (auto p = d.weak_from_this().lock()) return std::static_pointer_cast<T>(p);
+    return std::make_shared<T>(d);
+  }
   GameObject* selectedObject() const;
   void set_selectedObject(GameObject* go);
 

@@ -12,7 +12,7 @@
 namespace engine {
 
 HOSTWERK_COMPONENT(Image, Graphic, Field<Image>("sprite", &Image::sprite, &Image::set_sprite),
-                   Field<Image>("type", &Image::type, &Image::set_type),
+                   Field<Image>("imageType", &Image::type, &Image::set_type),
                    Field<Image>("fillAmount", &Image::fillAmount, &Image::set_fillAmount),
                    Field<Image>("preserveAspect", &Image::preserveAspect, &Image::set_preserveAspect),
                    Field<Image>("alphaHitTestMinimumThreshold", &Image::alphaHitTestMinimumThreshold,
