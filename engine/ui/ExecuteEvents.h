@@ -50,13 +50,14 @@ class ExecuteEvents {
     return false;
   }
 
-  // Sends the event to the nearest object upward that takes it; returns that object or null.
+  // Sends the event to the nearest object upward that takes it; returns that object, or null
+  // when there is none or it is gone after the event.
   template <class H, class D, class E>
   static GameObject* ExecuteHierarchy(GameObject* root, E& data, void (H::*method)(D&)) {
-    GameObject* target = GetEventHandler<H>(root);
+    Ref<GameObject> target(GetEventHandler<H>(root));
     if (!target) return nullptr;
-    Execute(target, data, method);
-    return target;
+    Execute(target.get(), data, method);
+    return target.get();  // null when a handler destroyed it
   }
 
  private:

@@ -17,7 +17,7 @@ bool RectTransformUtility::ScreenPointToWorldPointInRectangle(const RectTransfor
   const Ray ray = ScreenPointToRay(cam, p);
   const Vector3 n = rect.forward(), at = rect.position();
   const float denom = Vector3::Dot(ray.direction, n);
-  if (std::fabs(denom) < 1e-9f) return false;
+  if (std::fabs(denom) < 1e-6f) return false;  // along the plane
   const float t = Vector3::Dot(at - ray.origin, n) / denom;
   // An overlay has no eye: any depth counts. A camera sees only what is in front of it.
   if (cam && t < 0) return false;
