@@ -120,3 +120,37 @@ TEST_F(UIEventListenerTest, ARaisingCallbackIsLoggedWithItsTracebackAndTheRestRu
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(UIEventListenerTest, ScriptsSeeTheToolkit) {
+  EXPECT_TRUE(EvalBool(R"(
+    assert(EventSystem.current ~= nil and EventSystem.current.pixelDragThreshold == 10)
+    assert(CanvasUpdate.Prelayout == 0 and CanvasUpdate.PreRender == 3 and CanvasUpdate.LatePreRender == 4)
+    assert(not CanvasUpdateRegistry.IsRebuildingLayout())
+    local panel = GameObject.Find("Canvas/Panel")
+    local rt = panel.transform
+    rt.sizeDelta = Vector2.New(200, 50)
+    assert(rt.rect.width == 200 and rt.rect.height == 50)
+    local ok, local_ = RectTransformUtility.ScreenPointToLocalPointInRectangle(rt, Vector2.New(650, 370), nil)
+    assert(ok and local_.x == 10 and local_.y == 10)
+    local img = panel:GetComponent("Image")
+    img.color = Color.New(1, 0, 0, 1)
+    assert(img.canvas ~= nil and img.raycastTarget)
+
+    local group = panel:AddComponent("ToggleGroup")
+    local a = GameObject.New("A"):AddComponent("Toggle")
+    local b = GameObject.New("B"):AddComponent("Toggle")
+    local changes = {}
+    b.onValueChanged:AddListener(function(on) changes[#changes + 1] = tostring(on) end)
+    a.group = group
+    b.group = group
+    a.isOn = true
+    b.isOn = true
+    assert(not a.isOn and b.isOn and group:AnyTogglesOn())
+    b.isOn = false  -- the last one on stays on
+    assert(b.isOn and table.concat(changes, ",") == "true")
+    return true)"));
+}
+
+}  // namespace
