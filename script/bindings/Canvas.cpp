@@ -21,7 +21,8 @@ HOSTWERK_BIND_AS(engine::Canvas, "Canvas") {
       .property("scaleFactor", &Canvas::scaleFactor, &Canvas::set_scaleFactor)
       .property("isRootCanvas", &Canvas::isRootCanvas)
       .property("rootCanvas", &Canvas::rootCanvas)
-      .method("ForceUpdateCanvases", [] { Canvas::ForceUpdateCanvases(); });
+      .method("ForceUpdateCanvases", [] { Canvas::ForceUpdateCanvases(); })
+      .enumeration("RenderMode", {{"ScreenSpaceOverlay", 0}, {"ScreenSpaceCamera", 1}, {"WorldSpace", 2}});
 }
 
 HOSTWERK_BIND_AS(engine::CanvasScaler, "CanvasScaler") {
@@ -37,25 +38,12 @@ HOSTWERK_BIND_AS(engine::CanvasScaler, "CanvasScaler") {
       .enumeration("ScreenMatchMode", {{"MatchWidthOrHeight", 0}, {"Expand", 1}, {"Shrink", 2}});
 }
 
-// The render modes and the canvas update's stages, as globals of their own.
-struct RenderModeScript {};
-HOSTWERK_BIND_AS(RenderModeScript, "RenderMode") {
-  cls.constant("ScreenSpaceOverlay", 0).constant("ScreenSpaceCamera", 1).constant("WorldSpace", 2);
-}
-
-struct CanvasUpdateScript {};
-HOSTWERK_BIND_AS(CanvasUpdateScript, "CanvasUpdate") {
-  cls.constant("Prelayout", 0)
-      .constant("Layout", 1)
-      .constant("PostLayout", 2)
-      .constant("PreRender", 3)
-      .constant("LatePreRender", 4)
-      .constant("MaxUpdateValue", 5);
-}
-
+// The canvas update's stages are CanvasUpdateRegistry.CanvasUpdate.
 struct CanvasUpdateRegistryScript {};
 HOSTWERK_BIND_AS(CanvasUpdateRegistryScript, "CanvasUpdateRegistry") {
   cls.method("IsRebuildingLayout", [] { return CanvasUpdateRegistry::IsRebuildingLayout(); })
       .method("IsRebuildingGraphics", [] { return CanvasUpdateRegistry::IsRebuildingGraphics(); })
-      .method("ForceUpdateCanvases", [] { CanvasUpdateRegistry::ForceUpdateCanvases(); });
+      .method("ForceUpdateCanvases", [] { CanvasUpdateRegistry::ForceUpdateCanvases(); })
+      .enumeration("CanvasUpdate", {{"Prelayout", 0}, {"Layout", 1}, {"PostLayout", 2}, {"PreRender", 3},
+                                    {"LatePreRender", 4}, {"MaxUpdateValue", 5}});
 }

@@ -103,16 +103,8 @@ HOSTWERK_BIND_AS(engine::EventSystem, "EventSystem") {
       .method("InjectCancel", &EventSystem::InjectCancel);
 }
 
-struct EventTriggerTypeScript {};
-HOSTWERK_BIND_AS(EventTriggerTypeScript, "EventTriggerType") {
-  cls.constant("PointerEnter", 0).constant("PointerExit", 1).constant("PointerDown", 2).constant("PointerUp", 3)
-      .constant("PointerClick", 4).constant("Drag", 5).constant("Drop", 6).constant("Scroll", 7)
-      .constant("UpdateSelected", 8).constant("Select", 9).constant("Deselect", 10).constant("Move", 11)
-      .constant("InitializePotentialDrag", 12).constant("BeginDrag", 13).constant("EndDrag", 14)
-      .constant("Submit", 15).constant("Cancel", 16);
-}
-
-// Scripts add run-time entries with a function of the event data.
+// Scripts add run-time entries with a function of the event data; the kinds of event are
+// EventTrigger.EventTriggerType.
 HOSTWERK_BIND_AS(engine::EventTrigger, "EventTrigger") {
   cls.base<engine::UIBehaviour>()
       .instanceMethod("AddListener",
@@ -122,5 +114,10 @@ HOSTWERK_BIND_AS(engine::EventTrigger, "EventTrigger") {
                                    [f](BaseEventData& d) { f(BaseEventData::Share(d)); });
                       })
       .instanceMethod("RemoveAllListeners", [](EventTrigger& t) { t.triggers().clear(); })
-      .property("entryCount", [](EventTrigger& t) { return static_cast<int>(t.triggers().size()); });
+      .property("entryCount", [](EventTrigger& t) { return static_cast<int>(t.triggers().size()); })
+      .enumeration("EventTriggerType",
+                   {{"PointerEnter", 0}, {"PointerExit", 1}, {"PointerDown", 2}, {"PointerUp", 3}, {"PointerClick", 4},
+                    {"Drag", 5}, {"Drop", 6}, {"Scroll", 7}, {"UpdateSelected", 8}, {"Select", 9}, {"Deselect", 10},
+                    {"Move", 11}, {"InitializePotentialDrag", 12}, {"BeginDrag", 13}, {"EndDrag", 14},
+                    {"Submit", 15}, {"Cancel", 16}});
 }

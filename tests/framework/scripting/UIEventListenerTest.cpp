@@ -88,9 +88,9 @@ TEST_F(UIEventListenerTest, UnsetFieldsAndTheTriggersOwnEntries) {
   Eval(R"(
     entries = {}
     local l = UIEventListener.Get(GameObject.Find("Canvas/Panel"))
-    l:AddListener(EventTriggerType.PointerClick, function(data) entries[#entries + 1] = "click entry" end)
-    l:AddListener(EventTriggerType.Deselect, function(data) entries[#entries + 1] = "deselect entry" end)
-    l:AddListener(EventTriggerType.InitializePotentialDrag, function(data) entries[#entries + 1] = "drag entry" end)
+    l:AddListener(EventTrigger.EventTriggerType.PointerClick, function(data) entries[#entries + 1] = "click entry" end)
+    l:AddListener(EventTrigger.EventTriggerType.Deselect, function(data) entries[#entries + 1] = "deselect entry" end)
+    l:AddListener(EventTrigger.EventTriggerType.InitializePotentialDrag, function(data) entries[#entries + 1] = "drag entry" end)
   )");
   Tap({640, 360});  // no field set: nothing runs, nothing fails
   es->SetSelectedGameObject(nullptr);
@@ -126,7 +126,9 @@ namespace {
 TEST_F(UIEventListenerTest, ScriptsSeeTheToolkit) {
   EXPECT_TRUE(EvalBool(R"(
     assert(EventSystem.current ~= nil and EventSystem.current.pixelDragThreshold == 10)
-    assert(CanvasUpdate.Prelayout == 0 and CanvasUpdate.PreRender == 3 and CanvasUpdate.LatePreRender == 4)
+    local stage = CanvasUpdateRegistry.CanvasUpdate
+    assert(stage.Prelayout == 0 and stage.PreRender == 3 and stage.LatePreRender == 4)
+    assert(Canvas.RenderMode.WorldSpace == 2)
     assert(not CanvasUpdateRegistry.IsRebuildingLayout())
     local panel = GameObject.Find("Canvas/Panel")
     local rt = panel.transform
