@@ -6,6 +6,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Player.h"
+#include "engine/core/ProcessState.h"
 #include "engine/core/Transform.h"
 #include "engine/ui/Canvas.h"
 
@@ -39,6 +40,14 @@ State& state() {
   static State s;
   return s;
 }
+
+// Marked elements of a finished process are not carried into the next.
+const ProcessState::Reset kReset(ProcessState::kQueues, [] {
+  State& s = state();
+  s.layout = {};
+  s.graphics = {};
+  s.rebuildingLayout = s.rebuildingGraphics = s.updating = false;
+});
 
 bool Mark(Queue& q, bool passRunning, ICanvasElement* e) {
   if (!e) return false;

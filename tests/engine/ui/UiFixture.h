@@ -8,6 +8,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Player.h"
+#include "engine/core/ProcessState.h"
 #include "engine/core/Screen.h"
 #include "engine/core/World.h"
 #include "engine/ui/Canvas.h"
@@ -82,12 +83,12 @@ class PressRecorder : public UIBehaviour,
 class UiTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    World::Instance().Reset();
+    ProcessState::ResetAll();
     Screen::SetResolution(1280, 720);
     events().clear();
     es = GameObject::Create("EventSystem")->AddComponent<EventSystem>();
   }
-  void TearDown() override { World::Instance().Reset(); }
+  void TearDown() override { ProcessState::ResetAll(); }
 
   static Canvas* MakeCanvas(const std::string& name, int sortingOrder = 0) {
     GameObject* go = GameObject::Create(name);
