@@ -195,3 +195,68 @@ TEST_F(Rects, ScreenPointsToRectanglePoints) {
 
 }  // namespace
 }  // namespace uitest
+
+#include "engine/ui/CanvasScaler.h"
+#include "engine/ui/DrivenRectTransformTracker.h"
+
+namespace uitest {
+namespace {
+
+TEST_F(Rects, AScalerSizesItsCanvasToTheScreen) {
+  using Mode = CanvasScaler::ScaleMode;
+  using Match = CanvasScaler::ScreenMatchMode;
+  Canvas* canvas = MakeCanvas("Canvas");
+  auto* scaler = canvas->gameObject()->AddComponent<CanvasScaler>();
+  Image* img = MakeImage(canvas, "Img", {0, 0}, {100, 100});
+  scaler->set_referenceResolution({800, 600});
+  struct Case {
+    Mode mode;
+    Match match;
+    float weight;
+    float scale;
+  } cases[] = {
+      {Mode::ConstantPixelSize, Match::MatchWidthOrHeight, 0, 1},
+      {Mode::ScaleWithScreenSize, Match::MatchWidthOrHeight, 0, 1.6f},      // 1280 / 800
+      {Mode::ScaleWithScreenSize, Match::MatchWidthOrHeight, 1, 1.2f},      // 720 / 600
+      {Mode::ScaleWithScreenSize, Match::MatchWidthOrHeight, 0.5f, 1.3856f},  // between, on a log scale
+      {Mode::ScaleWithScreenSize, Match::Expand, 0, 1.2f},
+      {Mode::ScaleWithScreenSize, Match::Shrink, 0, 1.6f},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.scale);
+    scaler->set_uiScaleMode(c.mode);
+    scaler->set_screenMatchMode(c.match);
+    scaler->set_matchWidthOrHeight(c.weight);
+    Player::Step(1.0f / 30);
+    EXPECT_NEAR(canvas->scaleFactor(), c.scale, 1e-3);
+    EXPECT_NEAR(canvas->rectTransform()->rect().width, 1280 / c.scale, 0.05);
+    const float half = 50 * c.scale;  // the image's half width in pixels
+    EXPECT_EQ(TopAt({640 + half - 0.5f, 360}), "Img");
+    EXPECT_EQ(TopAt({640 + half + 0.5f, 360}), "-");
+  }
+  Screen::SetResolution(640, 360);
+  Player::Step(1.0f / 30);
+  EXPECT_NEAR(canvas->scaleFactor(), 0.8f, 1e-3) << "a new screen size counts";
+  EXPECT_NEAR(img->rectTransform()->GetWorldCorners()[0].x, 320 - 40, 1e-2);
+}
+
+TEST_F(Rects, TheDrivenPropertiesTracker) {
+  auto* rt = RectTransform::Ensure(*GameObject::Create("Driven"));
+  auto* driver = GameObject::Create("Driver");
+  {
+    DrivenRectTransformTracker tracker;
+    tracker.Add(driver, rt, DrivenTransformProperties::SizeDelta);
+    tracker.Add(driver, rt, DrivenTransformProperties::AnchoredPositionX);
+    EXPECT_EQ(DrivenRectTransformTracker::DrivenProperties(rt),
+              static_cast<uint32_t>(DrivenTransformProperties::SizeDelta) |
+                  static_cast<uint32_t>(DrivenTransformProperties::AnchoredPositionX));
+    EXPECT_EQ(tracker.DriverOf(rt), driver);
+    tracker.Clear();
+    EXPECT_EQ(DrivenRectTransformTracker::DrivenProperties(rt), 0u);
+    tracker.Add(driver, rt, DrivenTransformProperties::Pivot);
+  }
+  EXPECT_EQ(DrivenRectTransformTracker::DrivenProperties(rt), 0u) << "a tracker gone drives nothing";
+}
+
+}  // namespace
+}  // namespace uitest
