@@ -22,11 +22,6 @@ struct Entry {
 struct Queue {
   std::vector<Entry> entries;
   std::vector<Entry> next;  // marks made while this queue's pass runs
-  bool Contains(const std::vector<Entry>& list, ICanvasElement* e) const {
-    for (auto& x : list)
-      if (x.element == e) return true;
-    return false;
-  }
 };
 
 struct State {
@@ -52,8 +47,15 @@ const ProcessState::Reset kReset(ProcessState::kQueues, [] {
 bool Mark(Queue& q, bool passRunning, ICanvasElement* e) {
   if (!e) return false;
   auto& list = passRunning ? q.next : q.entries;
-  if (q.Contains(list, e)) return false;
   Object* owner = e->elementObject();
+  for (auto& x : list) {
+    if (x.element != e) continue;
+    if (x.alive()) return false;
+    // Unmarked during this update (the entry stays until it ends): marked again.
+    x.owner = owner;
+    x.owned = owner != nullptr;
+    return true;
+  }
   list.push_back({e, Ref<Object>(owner), owner != nullptr});
   CanvasUpdateRegistry::EnsureHooked();
   return true;
@@ -95,7 +97,10 @@ void CanvasUpdateRegistry::UnRegisterCanvasElementForRebuild(ICanvasElement* e) 
   for (Queue* q : {&s.layout, &s.graphics}) {
     if (s.updating)
       for (auto& x : q->entries)
-        if (x.element == e) x.owned = true, x.owner.reset();
+        if (x.element == e) {
+          x.owned = true;
+          x.owner.reset();
+        }
     if (!s.updating) Remove(q->entries, e);
     Remove(q->next, e);
   }

@@ -115,8 +115,8 @@ void EventSystem::Process() {
   // Input injected by a handler counts from the next frame.
   running_.swap(queue_);
   Ref<EventSystem> self(this);
-  for (const Input& in : running_) {
-    if (!self || !isActiveAndEnabled()) break;
+  for (size_t i = 0; self && i < running_.size() && isActiveAndEnabled(); ++i) {
+    const Input in = running_[i];
     Handle(in);
   }
   if (self) running_.clear();

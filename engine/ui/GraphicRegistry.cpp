@@ -249,7 +249,10 @@ void ForEachHit(const Vector2& sp, F&& hit) {
     for (size_t j = n; j-- > 0;) {
       if (!Inside(list.areas[j], sp.x, sp.y)) continue;
       Graphic* g = list.targets[j];
-      if (g->destroyed() || !g->Raycast(sp, list.overlay ? nullptr : list.camera)) continue;
+      const bool accepted = !g->destroyed() && g->Raycast(sp, list.overlay ? nullptr : list.camera);
+      // A filter that changed the graphics (or destroyed some) ends the test with what it found.
+      if (s.graphics != GraphicRegistry::changeCount()) return;
+      if (!accepted) continue;
       if (!hit(list, g, index++)) return;
     }
   }
