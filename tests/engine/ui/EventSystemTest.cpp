@@ -86,6 +86,7 @@ TEST_F(Gestures, EachObjectHearsItsEventsInOrder) {
        {"Child:enter", "Panel:enter", "Panel:select", "Child:down", "Panel:potentialDrag", "Child:exit",
         "Panel:beginDrag", "Child:up", "Panel:drag", "Panel:drop", "Panel:endDrag", "Panel:exit"}},
   };
+  PointerEventData* record = nullptr;  // one per pointer, reused by every gesture
   for (const Gesture& g : gestures) {
     SCOPED_TRACE(g.name);
     es->SetSelectedGameObject(nullptr);
@@ -96,6 +97,10 @@ TEST_F(Gestures, EachObjectHearsItsEventsInOrder) {
       Player::Step(1.0f / 30);
     }
     EXPECT_EQ(events(), g.expected);
+    if (PointerEventData* now = es->GetPointerEventData(0)) {
+      if (!record) record = now;
+      EXPECT_EQ(now, record);
+    }
     // Every pointer is back up and outside.
     for (int id : {0, 1})
       if (auto* p = es->GetPointerEventData(id)) {
