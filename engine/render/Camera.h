@@ -19,7 +19,6 @@ class Camera : public Behaviour {
  public:
   Camera();
   ~Camera() override;
-  const char* TypeName() const override { return "Camera"; }
 
   // The first enabled camera tagged "MainCamera", or null.
   static Camera* main();

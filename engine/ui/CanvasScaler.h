@@ -14,7 +14,6 @@ class CanvasScaler : public Behaviour {
   enum class ScreenMatchMode { MatchWidthOrHeight = 0, Expand = 1, Shrink = 2 };
 
   CanvasScaler() { SetHooks(0); }
-  const char* TypeName() const override { return "CanvasScaler"; }
 
   ScaleMode uiScaleMode() const { return uiScaleMode_; }
   void set_uiScaleMode(ScaleMode m) { uiScaleMode_ = m; }

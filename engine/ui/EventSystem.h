@@ -30,7 +30,6 @@ class EventSystem : public Behaviour {
 
   EventSystem();
   ~EventSystem() override;
-  const char* TypeName() const override { return "EventSystem"; }
 
   // The last enabled event system, or null.
   static EventSystem* current();

@@ -41,7 +41,6 @@ class EventTrigger : public UIBehaviour,
     std::shared_ptr<TriggerEvent> callback = std::make_shared<TriggerEvent>();
   };
 
-  const char* TypeName() const override { return "EventTrigger"; }
 
   std::vector<std::shared_ptr<Entry>>& triggers() { return triggers_; }
   const std::vector<std::shared_ptr<Entry>>& triggers() const { return triggers_; }

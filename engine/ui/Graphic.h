@@ -28,7 +28,6 @@ class Graphic : public UIBehaviour, public ICanvasElement {
  public:
   Graphic();
   ~Graphic() override;
-  const char* TypeName() const override { return "Graphic"; }
 
   const Color& color() const { return color_; }
   void set_color(const Color& c);

@@ -13,7 +13,6 @@ class Image : public Graphic, public ICanvasRaycastFilter {
  public:
   enum class Type { Simple = 0, Sliced = 1, Tiled = 2, Filled = 3 };
 
-  const char* TypeName() const override { return "Image"; }
 
   Sprite* sprite() const { return sprite_.get(); }
   void set_sprite(Sprite* s);

@@ -10,7 +10,6 @@ class Texture;
 
 class RawImage : public Graphic {
  public:
-  const char* TypeName() const override { return "RawImage"; }
 
   Texture* texture() const { return texture_.get(); }
   void set_texture(Texture* t);

@@ -10,15 +10,13 @@
 namespace engine {
 
 // A RectTransform is not added beside the transform: it takes the transform's place.
-static const bool hostwerk_registered_RectTransform [[maybe_unused]] = TypeRegistry::Register(
-    {"RectTransform", "Transform", [](GameObject& go) -> Component* { return RectTransform::Ensure(go); },
-     FieldList(Field<RectTransform>("anchorMin", &RectTransform::anchorMin, &RectTransform::set_anchorMin),
-               Field<RectTransform>("anchorMax", &RectTransform::anchorMax, &RectTransform::set_anchorMax),
-               Field<RectTransform>("pivot", &RectTransform::pivot, &RectTransform::set_pivot),
-               Field<RectTransform>("sizeDelta", &RectTransform::sizeDelta, &RectTransform::set_sizeDelta),
-               Field<RectTransform>("anchoredPosition", &RectTransform::anchoredPosition,
-                                    &RectTransform::set_anchoredPosition))
-         .fields});
+HOSTWERK_REGISTER_IMPL(RectTransform, Transform, [](GameObject& go) -> Component* { return RectTransform::Ensure(go); },
+                       Field<RectTransform>("anchorMin", &RectTransform::anchorMin, &RectTransform::set_anchorMin),
+                       Field<RectTransform>("anchorMax", &RectTransform::anchorMax, &RectTransform::set_anchorMax),
+                       Field<RectTransform>("pivot", &RectTransform::pivot, &RectTransform::set_pivot),
+                       Field<RectTransform>("sizeDelta", &RectTransform::sizeDelta, &RectTransform::set_sizeDelta),
+                       Field<RectTransform>("anchoredPosition", &RectTransform::anchoredPosition,
+                                            &RectTransform::set_anchoredPosition));
 
 namespace {
 Vector2 LerpUnclamped(const Vector2& a, const Vector2& b, const Vector2& t) {

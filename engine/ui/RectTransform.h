@@ -21,7 +21,6 @@ class RectTransform : public Transform {
   enum class Axis { Horizontal = 0, Vertical = 1 };
   enum class Edge { Left = 0, Right = 1, Top = 2, Bottom = 3 };
 
-  const char* TypeName() const override { return "RectTransform"; }
 
   const Vector2& anchorMin() const { return anchorMin_; }
   void set_anchorMin(const Vector2& v);

@@ -32,7 +32,6 @@ class Selectable : public UIBehaviour,
   enum class Transition { None = 0, ColorTint = 1 };
   enum class SelectionState { Normal = 0, Highlighted = 1, Pressed = 2, Selected = 3, Disabled = 4 };
 
-  const char* TypeName() const override { return "Selectable"; }
 
   bool interactable() const { return interactable_; }
   void set_interactable(bool v);

@@ -11,7 +11,7 @@ namespace engine {
 HOSTWERK_COMPONENT(Toggle, Selectable, Field<Toggle>("graphic", &Toggle::graphic, &Toggle::set_graphic),
                    Field<Toggle>("toggleTransition", &Toggle::toggleTransition, &Toggle::set_toggleTransition),
                    Field<Toggle>("group", &Toggle::group, &Toggle::set_group),
-                   Field<Toggle>("isOn", &Toggle::isOn, &Toggle::SetIsOnWithoutNotify));
+                   Field<Toggle>("isOn", &Toggle::isOn, &Toggle::set_isOn));
 
 Toggle::Toggle() : onValueChanged_(std::make_shared<ToggleEvent>()) {}
 Toggle::~Toggle() = default;

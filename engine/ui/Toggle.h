@@ -19,7 +19,6 @@ class Toggle : public Selectable, public IPointerClickHandler, public ISubmitHan
 
   Toggle();
   ~Toggle() override;
-  const char* TypeName() const override { return "Toggle"; }
 
   bool isOn() const { return isOn_; }
   void set_isOn(bool v) { Set(v, true); }

@@ -12,7 +12,6 @@ class Toggle;
 
 class ToggleGroup : public UIBehaviour {
  public:
-  const char* TypeName() const override { return "ToggleGroup"; }
 
   bool allowSwitchOff() const { return allowSwitchOff_; }
   void set_allowSwitchOff(bool v) { allowSwitchOff_ = v; }

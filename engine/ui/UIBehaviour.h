@@ -10,7 +10,6 @@ class RectTransform;
 class UIBehaviour : public Behaviour {
  public:
   UIBehaviour() { SetHooks(0); }
-  const char* TypeName() const override { return "UIBehaviour"; }
 
   // Enabled and on an active object.
   virtual bool IsActive() const { return isActiveAndEnabled(); }

@@ -4,7 +4,7 @@
 #include "engine/core/TypeRegistry.h"
 #include "script/ClassBuilder.h"
 
-HOSTWERK_COMPONENT(UIEventListener, EventTrigger);
+HOSTWERK_COMPONENT(UIEventListener, engine::EventTrigger);
 
 UIEventListener* UIEventListener::Get(engine::GameObject* go) {
   if (!go) throw std::invalid_argument("UIEventListener.Get: the object is null");
@@ -40,10 +40,9 @@ void UIEventListener::OnEndDrag(engine::PointerEventData& d) { Call(onEndDrag, d
 // A script function assigned to a field becomes a callback of the field's type; scripts can
 // also make the two callback types with UIEventListener.VoidPointerDelegate(f) and
 // UIEventListener.VoidBaseDelegate(f).
-HOSTWERK_BIND(UIEventListener) {
+HOSTWERK_WRAP(UIEventListener) {
   using L = UIEventListener;
-  cls.base<engine::EventTrigger>()
-      .method("Get", &L::Get)
+  cls.method("Get", &L::Get)
       .field("onClick", &L::onClick)
       .field("onDown", &L::onDown)
       .field("onUp", &L::onUp)

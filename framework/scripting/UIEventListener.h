@@ -14,7 +14,6 @@ class UIEventListener : public engine::EventTrigger {
   using VoidPointerDelegate = std::function<void(engine::GameObject* go, std::shared_ptr<engine::PointerEventData> eventData)>;
   using VoidBaseDelegate = std::function<void(engine::GameObject* go, std::shared_ptr<engine::BaseEventData> eventData)>;
 
-  const char* TypeName() const override { return "UIEventListener"; }
 
   // The object's listener, added when it has none.
   static UIEventListener* Get(engine::GameObject* go);
