@@ -24,7 +24,6 @@ Vector2 LerpUnclamped(const Vector2& a, const Vector2& b, const Vector2& t) {
 }
 
 float& At(Vector2& v, int i) { return i == 0 ? v.x : v.y; }
-float At(const Vector2& v, int i) { return i == 0 ? v.x : v.y; }
 
 // Every UI behaviour on the object hears `call`; one destroyed by an earlier one is skipped.
 template <class F>
