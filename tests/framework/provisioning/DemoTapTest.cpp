@@ -14,6 +14,8 @@ std::map<std::string, std::string> DemoContent() {
   EXPECT_EQ(lua.status, 0) << lua.output;
   PackRun bundles = RunPack({"bundles", demo + "/bundles", out.path().string()});
   EXPECT_EQ(bundles.status, 0) << bundles.output;
+  PackRun proto = RunPack({"proto", demo + "/proto", (out.path() / "proto" / "demo.pb").string()});
+  EXPECT_EQ(proto.status, 0) << proto.output;
   std::map<std::string, std::string> files;
   for (const fs::path root : {out.path(), fs::path(demo + "/data")})
     for (auto& e : fs::recursive_directory_iterator(root))
