@@ -21,6 +21,7 @@
 
 #include <unistd.h>
 
+#include "DeviceHarness.h"
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -52,7 +53,9 @@ constexpr const char* kUsage =
     "  --update           turn the update download step on\n"
     "  --update-url URL   base URL of the update server\n"
     "  --update-key FILE  the publisher's Ed25519 public key (PEM): update lists must carry\n"
-    "                     its signature (files.txt.sig) or are refused\n";
+    "                     its signature (files.txt.sig) or are refused\n"
+    "  --device-harness FILE  a Lua file, in a machine of its own, that answers for the device\n"
+    "                     side of the native bridge (Device.answer(text), OnCall(class, method, ...))\n";
 
 struct Options {
   std::optional<std::string> package;
@@ -64,6 +67,7 @@ struct Options {
   bool update = false;
   std::optional<std::string> updateUrl;
   std::optional<std::string> updateKey;
+  std::optional<std::string> deviceHarness;
 };
 
 struct UsageError {
@@ -135,6 +139,8 @@ Options ParseArgs(int argc, char** argv) {
       if (o.updateUrl->empty()) throw UsageError{"--update-url needs a URL"};
     } else if (arg == "--update-key") {
       o.updateKey = value();
+    } else if (arg == "--device-harness") {
+      o.deviceHarness = value();
     } else if (arg == "--help" || arg == "-h") {
       throw UsageError{};
     } else {
@@ -324,6 +330,14 @@ int main(int argc, char** argv) {
                     engine::Application::persistentDataPath() +
                     ", update mode " + (AppConst::UpdateMode() ? "on" : "off") + ", update server " + AppConst::WebUrl() +
                     (UpdateSecurity::IsSet() ? ", update lists must be signed" : ""));
+
+  std::optional<DeviceHarness> device;
+  try {
+    device.emplace(options.deviceHarness);
+  } catch (const std::exception& e) {
+    engine::Log::Error(std::string("hostwerk-player: ") + e.what());
+    return 1;
+  }
 
   int status = 0;
   try {
