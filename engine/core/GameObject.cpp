@@ -115,12 +115,23 @@ std::vector<Component*> GameObject::GetComponentsInChildren(std::string_view typ
 }
 
 bool GameObject::SendMessage(std::string_view method, std::string_view argument) {
-  bool handled = false;
-  std::vector<Ref<Behaviour>> list;
+  // The behaviours as they are now (a receiver may add or destroy components); most objects
+  // have few, so the list lives on the stack.
+  constexpr size_t kInline = 8;
+  Ref<Behaviour> inlineList[kInline];
+  std::vector<Ref<Behaviour>> more;
+  size_t n = 0;
   for (auto& c : components_)
-    if (auto* b = dynamic_cast<Behaviour*>(c.get())) list.emplace_back(b);
-  for (auto& r : list)
-    if (Behaviour* b = r.get(); b && b->isActiveAndEnabled()) handled = b->ReceiveMessage(method, argument) || handled;
+    if (auto* b = dynamic_cast<Behaviour*>(c.get())) {
+      if (n < kInline) inlineList[n] = b;
+      else more.emplace_back(b);
+      ++n;
+    }
+  bool handled = false;
+  for (size_t i = 0; i < n; ++i) {
+    Behaviour* b = (i < kInline ? inlineList[i] : more[i - kInline]).get();
+    if (b && b->isActiveAndEnabled()) handled = b->ReceiveMessage(method, argument) || handled;
+  }
   return handled;
 }
 

@@ -1,6 +1,8 @@
 #include "engine/core/ObjectMessage.h"
 
 #include <exception>
+#include <mutex>
+#include <vector>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -8,14 +10,67 @@
 
 namespace engine {
 
+namespace {
+// Messages wait in a queue of their own, handed to the main-thread queue as one piece of work:
+// a device that answers in bursts costs one post per frame, not one per answer.
+struct Pending {
+  std::string object, operation, text;
+};
+struct Queue {
+  std::mutex mutex;
+  std::vector<Pending> waiting;
+  std::vector<Pending> spare;  // the last batch's storage, so a steady stream reallocates nothing
+  bool posted = false;
+};
+Queue& queue() {
+  static Queue q;
+  return q;
+}
+
+void DeliverWaiting() {
+  Queue& q = queue();
+  std::vector<Pending> batch;
+  {
+    std::lock_guard lock(q.mutex);
+    batch.swap(q.spare);
+    batch.swap(q.waiting);
+    q.posted = false;
+  }
+  // Within a batch the object found for a name is kept while it is alive, active and so named:
+  // a burst of answers to one receiver searches the scene once.
+  Ref<GameObject> found;
+  for (const Pending& m : batch) {
+    GameObject* target = found.get();
+    if (!target || !target->activeInHierarchy() || target->name() != m.object) {
+      target = GameObject::Find(m.object);
+      found = target;
+    }
+    ObjectMessage::DeliverTo(target, m.object, m.operation, m.text);
+  }
+  batch.clear();
+  std::lock_guard lock(q.mutex);
+  if (q.spare.capacity() < batch.capacity()) q.spare.swap(batch);
+}
+}  // namespace
+
 void ObjectMessage::Send(std::string objectName, std::string operation, std::string text) {
-  MainThreadQueue::Post([objectName = std::move(objectName), operation = std::move(operation), text = std::move(text)] {
-    Deliver(objectName, operation, text);
-  });
+  Queue& q = queue();
+  bool post = false;
+  {
+    std::lock_guard lock(q.mutex);
+    q.waiting.push_back({std::move(objectName), std::move(operation), std::move(text)});
+    post = !q.posted;
+    q.posted = true;
+  }
+  if (post) MainThreadQueue::Post(&DeliverWaiting);
 }
 
 bool ObjectMessage::Deliver(const std::string& objectName, const std::string& operation, const std::string& text) {
-  GameObject* target = GameObject::Find(objectName);
+  return DeliverTo(GameObject::Find(objectName), objectName, operation, text);
+}
+
+bool ObjectMessage::DeliverTo(GameObject* target, const std::string& objectName, const std::string& operation,
+                              const std::string& text) {
   bool taken = false;
   try {
     taken = target && target->SendMessage(operation, text);

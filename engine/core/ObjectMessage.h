@@ -8,6 +8,8 @@
 
 namespace engine {
 
+class GameObject;
+
 class ObjectMessage {
  public:
   // Thread-safe.
@@ -15,6 +17,9 @@ class ObjectMessage {
 
   // Main thread: the delivery itself, now. Whether a behaviour took it.
   static bool Deliver(const std::string& objectName, const std::string& operation, const std::string& text);
+  // The same to an object found already (null: none of that name).
+  static bool DeliverTo(GameObject* target, const std::string& objectName, const std::string& operation,
+                        const std::string& text);
 };
 
 }  // namespace engine

@@ -43,7 +43,9 @@ void ZBNativeBridge::SendToSdk(const std::string& param) {
   engine::DeviceBridge::CallStatic(zbOrbisBridge, NAME_NOTIFY_FUNC, {param});
 }
 
-void ZBNativeBridge::OnResult(const std::string& data) {
+void ZBNativeBridge::OnResult(const std::string& data) { Answer(data); }
+
+void ZBNativeBridge::Answer(std::string_view data) {
   if (!luaCallback.valid()) {
     engine::Log::Warning("ZBNativeBridge: onResult is null");
     return;
@@ -55,7 +57,7 @@ void ZBNativeBridge::Awake() { gameObject()->set_name(NAME); }
 
 bool ZBNativeBridge::ReceiveMessage(std::string_view method, std::string_view argument) {
   if (method != CALLBACK_NAME) return false;
-  OnResult(std::string(argument));
+  Answer(argument);
   return true;
 }
 

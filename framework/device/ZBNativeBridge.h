@@ -32,6 +32,9 @@ class ZBNativeBridge : public engine::Behaviour {
   static void ResetForTests();
 
  private:
+  // OnResult without a copy of the text.
+  static void Answer(std::string_view data);
+
   static inline const std::string CALLBACK_NAME = "OnResult";
   static inline engine::DeviceBridge::Handle zbOrbisBridge = 0;
   static inline const std::string NAME_ORBIS_BRIDGE_CLASS = "com.zembrio.common.ZBOrbisBridge";
