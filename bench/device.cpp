@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -139,8 +138,10 @@ void BenchCache(const fs::path& data) {
   };
   auto limit = [&] {
     for (int i = 0; i < kLoads; ++i) {
-      std::ifstream in(file, std::ios::binary);
-      std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      std::ifstream in(file, std::ios::binary | std::ios::ate);
+      std::vector<unsigned char> bytes(static_cast<size_t>(in.tellg()));
+      in.seekg(0);
+      in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
       int w = 0, h = 0, comp = 0;
       unsigned char* pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &comp, 4);
       if (!pixels || w != 512) std::abort();

@@ -122,7 +122,7 @@ bool GameObject::SendMessage(std::string_view method, std::string_view argument)
   std::vector<Ref<Behaviour>> more;
   size_t n = 0;
   for (auto& c : components_)
-    if (auto* b = dynamic_cast<Behaviour*>(c.get())) {
+    if (auto* b = c.get() == transform_ ? nullptr : dynamic_cast<Behaviour*>(c.get())) {
       if (n < kInline) inlineList[n] = b;
       else more.emplace_back(b);
       ++n;

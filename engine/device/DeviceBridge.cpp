@@ -1,6 +1,8 @@
 #include "engine/device/DeviceBridge.h"
 
 #include <algorithm>
+#include <atomic>
+#include <optional>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -23,7 +25,17 @@ struct State {
   std::vector<DeviceBridge::Call> calls;
   std::function<void(const DeviceBridge::Call&)> listener;
   DeviceBridge::Handle next = 1;
+  // Bumped whenever `receivers` changes: an answering thread keeps its own copy of the receiver
+  // it answered last and takes the lock only when this moved.
+  std::atomic<uint64_t> receiversVersion{1};
 };
+
+struct AnswerCache {
+  uint64_t version = 0;
+  std::string className;
+  std::optional<Receiver> receiver;
+};
+thread_local AnswerCache answerCache;
 
 State& state() {
   static State s;
@@ -62,6 +74,7 @@ void DeviceBridge::CallStatic(Handle handle, const std::string& method, const st
     if (method == c.receiverSetter) {
       if (args.size() != 2) throw DeviceBridgeError(c.name + "." + method + " takes an object and an operation");
       s.receivers[c.name] = {args[0], args[1]};
+      s.receiversVersion.fetch_add(1, std::memory_order_release);
     }
     call = {c.name, method, args};
     s.calls.push_back(call);
@@ -103,15 +116,18 @@ void DeviceBridge::SetCallListener(std::function<void(const Call&)> listener) {
 }
 
 bool DeviceBridge::Answer(const std::string& className, std::string text) {
-  Receiver r;
-  {
-    State& s = state();
+  State& s = state();
+  AnswerCache& cache = answerCache;
+  const uint64_t version = s.receiversVersion.load(std::memory_order_acquire);
+  if (cache.version != version || cache.className != className) {
     std::lock_guard lock(s.mutex);
     auto it = s.receivers.find(className);
-    if (it == s.receivers.end()) return false;
-    r = it->second;
+    cache.receiver = it == s.receivers.end() ? std::nullopt : std::optional<Receiver>(it->second);
+    cache.className = className;
+    cache.version = s.receiversVersion.load(std::memory_order_relaxed);
   }
-  ObjectMessage::Send(std::move(r.object), std::move(r.operation), std::move(text));
+  if (!cache.receiver) return false;
+  ObjectMessage::Send(cache.receiver->object, cache.receiver->operation, std::move(text));
   return true;
 }
 
@@ -123,6 +139,7 @@ void DeviceBridge::Reset() {
   s.receivers.clear();
   s.calls.clear();
   s.listener = nullptr;
+  s.receiversVersion.fetch_add(1, std::memory_order_release);
 }
 
 }  // namespace engine
