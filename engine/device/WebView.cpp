@@ -1,6 +1,7 @@
 #include "engine/device/WebView.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/MainThreadQueue.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/io/UrlFetch.h"
 #include "engine/io/UrlFetcher.h"
@@ -18,21 +19,27 @@ void WebView::Load() {
   const std::string address = url_;
   pending_ = UrlFetcher::Fetch(address);
   Ref<WebView> self(this);
-  pending_->OnCompleted([self, load, address](AsyncOperation& op) {
+  auto complete = [self, load, address](const UrlFetch& fetch) {
     WebView* view = self.get();
     if (!view || view->loads_ != load) return;  // superseded, or the view went
-    auto& fetch = static_cast<UrlFetch&>(op);
     const long status = fetch.httpStatus();
     if (fetch.error().empty() && (status == 0 || (status >= 200 && status < 300))) {
       view->Finish(load, true, {});
       return;
     }
-    const std::string reason = status >= 300 ? "HTTP error " + std::to_string(status) : fetch.error();
-    // The fetcher's own text may name the whole address; ours names it without the query.
-    std::string shown = reason;
-    if (const size_t at = shown.find(address); at != std::string::npos) shown.replace(at, address.size(), WithoutQuery(address));
-    view->Finish(load, false, shown + (status >= 300 ? " loading " + WithoutQuery(address) : " (loading " + WithoutQuery(address) + ")"));
-  });
+    // The fetcher's own text may name the address; ours names it without the query.
+    std::string reason = status >= 300 ? "HTTP error " + std::to_string(status) : fetch.error();
+    const std::string query = address.substr(WithoutQuery(address).size());
+    if (!query.empty())
+      for (size_t at = reason.find(query); at != std::string::npos; at = reason.find(query, at)) reason.erase(at, query.size());
+    view->Finish(load, false, reason + " loading " + WithoutQuery(address));
+  };
+  if (pending_->isDone()) {
+    // A local page is read at once; a page still completes in a later frame, as a browser's does.
+    MainThreadQueue::Post([complete, fetch = pending_] { complete(*fetch); });
+  } else {
+    pending_->OnCompleted([complete](AsyncOperation& op) { complete(static_cast<UrlFetch&>(op)); });
+  }
 }
 
 void WebView::Finish(uint64_t load, bool success, const std::string& error) {

@@ -104,6 +104,19 @@ TEST_F(WebPanelTest, AServedPageShowsOnceLoaded) {
   EXPECT_EQ(view->loadedUrl(), server->url("/page.html"));  // the page stays loaded
 }
 
+TEST_F(WebPanelTest, LocalPagesLoadInALaterFrameToo) {
+  Open("file://" + (www / "page.html").string());
+  EXPECT_FALSE(view->visible());  // never inside OpenWeb
+  Frame();
+  EXPECT_TRUE(view->visible());
+  Eval("panel:CloseWeb()");
+  Open("file://" + (www / "gone.html").string() + "?token=s3cr3t");
+  Frame();
+  EXPECT_FALSE(view->visible());
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "Something wrong in webview loading: cannot read " + (www / "gone.html").string()));
+  EXPECT_FALSE(log.Contains("s3cr3t"));
+}
+
 // A page that cannot load leaves the game screen uncovered and says why, without the query.
 TEST_F(WebPanelTest, FailedLoadsLogAndStayHidden) {
   const std::string dead = "http://127.0.0.1:" + std::to_string(UnusedLoopbackPort()) + "/page.html";
