@@ -75,6 +75,7 @@ class AdvCacheTest : public devicetest::DeviceTest {
 
 TEST_F(AdvCacheTest, FirstRunDownloadsLaterRunsReadTheCache) {
   const std::string url = server->url("/ads/banner.jpg");
+  EXPECT_TRUE(EvalBool("return NativeAdvHelper.New() ~= nil"));
   EXPECT_EQ(Show(url), "net");
   // PNG bytes in a file named .jpg, with the pixels the JPEG decodes to.
   const fs::path file = CacheFile(url, ".jpg");
