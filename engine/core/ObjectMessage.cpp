@@ -7,6 +7,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/MainThreadQueue.h"
+#include "engine/core/ProcessState.h"
 
 namespace engine {
 
@@ -64,6 +65,15 @@ void ObjectMessage::Send(std::string objectName, std::string operation, std::str
   }
   if (post) MainThreadQueue::Post(&DeliverWaiting);
 }
+
+namespace {
+// Messages still waiting go with the objects they were for.
+const ProcessState::Reset kProcessReset(ProcessState::kObjects + 1, [] {
+  Queue& q = queue();
+  std::lock_guard lock(q.mutex);
+  q.waiting.clear();
+});
+}  // namespace
 
 bool ObjectMessage::Deliver(const std::string& objectName, const std::string& operation, const std::string& text) {
   return DeliverTo(GameObject::Find(objectName), objectName, operation, text);

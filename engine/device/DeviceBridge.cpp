@@ -9,6 +9,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/ObjectMessage.h"
+#include "engine/core/ProcessState.h"
 
 namespace engine {
 namespace {
@@ -130,6 +131,10 @@ bool DeviceBridge::Answer(const std::string& className, std::string text) {
   ObjectMessage::Send(cache.receiver->object, cache.receiver->operation, std::move(text));
   return true;
 }
+
+namespace {
+const ProcessState::Reset kProcessReset(ProcessState::kServices, [] { DeviceBridge::Reset(); });
+}  // namespace
 
 void DeviceBridge::Reset() {
   State& s = state();

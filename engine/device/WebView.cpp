@@ -34,7 +34,7 @@ void WebView::Load() {
       for (size_t at = reason.find(query); at != std::string::npos; at = reason.find(query, at)) reason.erase(at, query.size());
     view->Finish(load, false, reason + " loading " + WithoutQuery(address));
   };
-  if (pending_->isDone()) {
+  if (pending_->isCompleted()) {
     // A local page is read at once; a page still completes in a later frame, as a browser's does.
     MainThreadQueue::Post([complete, fetch = pending_] { complete(*fetch); });
   } else {

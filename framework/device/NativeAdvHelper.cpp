@@ -1,7 +1,6 @@
 #include "framework/device/NativeAdvHelper.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -16,6 +15,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
+#include "engine/io/AtomicFile.h"
 #include "engine/crypto/Md5.h"
 #include "engine/render/Texture2D.h"
 #include "script/ClassBuilder.h"
@@ -63,20 +63,6 @@ std::vector<uint8_t> ReadAll(const std::string& file) {
   }
   ::close(fd);
   return bytes;
-}
-
-// Writes beside the target, then renames it over: a reader sees the old file or the new one.
-void WriteReplacing(const fs::path& target, const std::vector<uint8_t>& bytes) {
-  const fs::path temp = target.parent_path() / (".save-" + std::to_string(::getpid()) + ".tmp");
-  FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) throw std::runtime_error("cannot write " + target.string() + ": " + std::strerror(errno));
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  const bool closed = std::fclose(f) == 0;
-  if (!written || !closed || std::rename(temp.c_str(), target.c_str()) != 0) {
-    const int err = errno;
-    std::remove(temp.c_str());
-    throw std::runtime_error("cannot write " + target.string() + ": " + std::strerror(err));
-  }
 }
 
 }  // namespace
@@ -129,5 +115,5 @@ void NativeAdvHelper::SaveTextureToLocal(const std::string& url, const engine::T
   fs::create_directories(file.parent_path());
   const std::vector<uint8_t> png = tex.EncodeToPNG();
   if (png.empty()) throw std::runtime_error("NativeAdvHelper: cannot save an empty texture");
-  WriteReplacing(file, png);
+  engine::AtomicFile::Write(file, png, engine::AtomicFile::Sync::Data);
 }

@@ -2,6 +2,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/ProcessState.h"
 #include "engine/core/TypeRegistry.h"
 #include "script/ClassBuilder.h"
 
@@ -60,6 +61,10 @@ bool ZBNativeBridge::ReceiveMessage(std::string_view method, std::string_view ar
   Answer(argument);
   return true;
 }
+
+namespace {
+const engine::ProcessState::Reset kProcessReset(engine::ProcessState::kServices, [] { ZBNativeBridge::ResetForTests(); });
+}  // namespace
 
 void ZBNativeBridge::ResetForTests() {
   if (zbOrbisBridge != 0) engine::DeviceBridge::Release(zbOrbisBridge);

@@ -31,7 +31,7 @@ HOSTWERK_BIND_AS(engine::UrlFetch, "UrlFetch") {
       // A new texture with the fetched image on each read (the world keeps it until
       // Object.Destroy); nil when the fetch failed or its bytes are no image.
       .property("texture", [](const UrlFetch& f) -> engine::Texture2D* {
-        if (!f.isDone() || !f.error().empty()) return nullptr;
+        if (!f.isCompleted() || !f.error().empty()) return nullptr;
         auto tex = std::make_unique<engine::Texture2D>(0, 0);
         if (!tex->LoadImage(f.data())) return nullptr;
         return engine::World::Instance().Keep(std::move(tex));

@@ -10,7 +10,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/ObjectMessage.h"
 #include "engine/core/Player.h"
-#include "engine/core/World.h"
+#include "engine/core/ProcessState.h"
 #include "engine/device/DeviceBridge.h"
 
 using engine::DeviceBridge;
@@ -33,14 +33,10 @@ class Listener : public engine::Behaviour {
 class DeviceBridgeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::World::Instance().Reset();
-    DeviceBridge::Reset();
+    engine::ProcessState::ResetAll();
     DeviceBridge::Provide({"com.example.Device", {"setReceiver", "send"}, "setReceiver"});
   }
-  void TearDown() override {
-    DeviceBridge::Reset();
-    engine::World::Instance().Reset();
-  }
+  void TearDown() override { engine::ProcessState::ResetAll(); }
   engine::LogCapture log;
 };
 

@@ -7,7 +7,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
-#include "engine/core/World.h"
+#include "engine/core/ProcessState.h"
 #include "engine/device/WebView.h"
 #include "engine/device/WebViewMessage.h"
 
@@ -73,7 +73,7 @@ TEST(WebViewMessage, MalformedAddressesAreRefusedWithTheReason) {
 }
 
 TEST(WebViewMessage, TheViewHandsParsedMessagesOnAndLogsRefusals) {
-  engine::World::Instance().Reset();
+  engine::ProcessState::ResetAll();
   engine::LogCapture log;
   auto* view = engine::GameObject::Create("Web")->AddComponent<engine::WebView>();
   EXPECT_TRUE(view->ReceivePageAddress("game://nobody/listens"));  // no handler: nothing happens
@@ -85,5 +85,5 @@ TEST(WebViewMessage, TheViewHandsParsedMessagesOnAndLogsRefusals) {
   EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "web view message refused: no \"://\""));
   EXPECT_FALSE(log.Contains("secret-token"));
   EXPECT_EQ(path, "buy/gem");
-  engine::World::Instance().Reset();
+  engine::ProcessState::ResetAll();
 }

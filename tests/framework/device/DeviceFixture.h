@@ -14,14 +14,7 @@ class DeviceTest : public hosttest::ScriptHostTest {
  protected:
   void SetUp() override {
     hosttest::ScriptHostTest::SetUp();
-    engine::DeviceBridge::Reset();
     engine::DeviceBridge::Provide({kBridgeClass, {"setReceiver", "receiveFromOrbis"}, "setReceiver"});
-    ZBNativeBridge::ResetForTests();
-  }
-  void TearDown() override {
-    ZBNativeBridge::ResetForTests();
-    engine::DeviceBridge::Reset();
-    hosttest::ScriptHostTest::TearDown();
   }
   static void Frame() { engine::Player::Step(hosttest::kFrame); }
 
