@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/crypto/Md5.h"
+#include "engine/core/World.h"
 #include "engine/render/Texture2D.h"
 #include "support/NginxServer.h"
 #include "support/TempDir.h"
@@ -96,6 +97,12 @@ TEST_F(AdvCacheTest, FirstRunDownloadsLaterRunsReadTheCache) {
   EXPECT_EQ(EvalNumber("return Ads.result.tex.width"), 16);
   EXPECT_EQ(EvalNumber("return Ads.result.tex.height"), 8);
   EXPECT_EQ(Requests("/ads/banner.jpg"), 1u);
+  // The texture is the script's until it destroys it.
+  const size_t kept = engine::World::Instance().looseObjectCount();
+  Eval("Object.Destroy(Ads.result.tex)");
+  Frame();
+  EXPECT_EQ(engine::World::Instance().looseObjectCount(), kept - 1);
+  EXPECT_NE(ScriptError("return Ads.result.tex.width"), "<no error>");
 
   // The same address with another query is another image.
   EXPECT_EQ(Show(url + "?v=2"), "net");
