@@ -33,8 +33,6 @@ class WebView : public Behaviour {
   using LoadCompleteHandler = std::function<void(WebView&, bool success, const std::string& errorMessage)>;
   using MessageHandler = std::function<void(WebView&, const WebViewMessage&)>;
 
-  const char* TypeName() const override { return "WebView"; }
-
   const std::string& url() const { return url_; }
   void set_url(std::string url) { url_ = std::move(url); }
   // Starts loading url(); completes in a later frame through the load-complete handler.

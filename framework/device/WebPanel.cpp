@@ -6,11 +6,10 @@
 #include "engine/core/TypeRegistry.h"
 #include "script/ClassBuilder.h"
 
-HOSTWERK_COMPONENT(WebPanel, Behaviour);
+HOSTWERK_COMPONENT(WebPanel, engine::Behaviour);
 
-HOSTWERK_BIND(WebPanel) {
-  cls.base<engine::Behaviour>()
-      .method("OpenWeb", &WebPanel::OpenWeb)
+HOSTWERK_WRAP(WebPanel) {
+  cls.method("OpenWeb", &WebPanel::OpenWeb)
       .method("CloseWeb", &WebPanel::CloseWeb);
 }
 

@@ -10,8 +10,6 @@
 
 class WebPanel : public engine::Behaviour {
  public:
-  const char* TypeName() const override { return "WebPanel"; }
-
   // Loads `url`; the view shows when the load succeeds, unless CloseWeb came first.
   void OpenWeb(const std::string& url);
   void CloseWeb();

@@ -6,11 +6,10 @@
 #include "engine/core/TypeRegistry.h"
 #include "script/ClassBuilder.h"
 
-HOSTWERK_COMPONENT(ZBNativeBridge, Behaviour);
+HOSTWERK_COMPONENT(ZBNativeBridge, engine::Behaviour);
 
-HOSTWERK_BIND(ZBNativeBridge) {
-  cls.base<engine::Behaviour>()
-      .method("Init", &ZBNativeBridge::Init)
+HOSTWERK_WRAP(ZBNativeBridge) {
+  cls.method("Init", &ZBNativeBridge::Init)
       .method("SendToSdk", &ZBNativeBridge::SendToSdk)
       .method("OnResult", &ZBNativeBridge::OnResult)
       .constant("NAME", ZBNativeBridge::NAME);

@@ -15,8 +15,6 @@ class ZBNativeBridge : public engine::Behaviour {
  public:
   static inline const std::string NAME = "NativeBridge";
 
-  const char* TypeName() const override { return "ZBNativeBridge"; }
-
   // Opens the device class and names this object's "OnResult" as its receiver; `onResult`
   // replaces (and releases) any earlier answer function. A class that cannot be opened raises
   // a script error and leaves the bridge closed.
