@@ -19,6 +19,7 @@
 #include <stb_image.h>
 #include <unistd.h>
 
+#include "bench/Compare.h"
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -36,7 +37,7 @@ namespace {
 
 constexpr int kAnswers = 10'000;
 constexpr int kRounds = 15;
-constexpr int kLoads = 20;  // cache loads per round
+constexpr long kLoads = 20;  // cache loads per round
 const std::string kClass = "com.zembrio.common.ZBOrbisBridge";
 
 double Time(const std::function<void()>& work) {
@@ -45,9 +46,10 @@ double Time(const std::function<void()>& work) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Ours and the limit in turn, kRounds times; the best of each. `prepare` runs untimed before ours.
+// Ours and the limit in turn, kRounds times; the best of each. `prepare` runs untimed before ours
+// (Compare has no untimed step: the answers are made anew before each round).
 std::pair<double, double> Interleaved(const std::function<void()>& ours, const std::function<void()>& limit,
-                                      const std::function<void()>& prepare = {}) {
+                                      const std::function<void()>& prepare) {
   double bestOurs = 1e300, bestLimit = 1e300;
   for (int r = 0; r < kRounds; ++r) {
     if (prepare) prepare();
@@ -129,15 +131,15 @@ void BenchCache(const fs::path& data) {
   fs::path file;
   for (auto& e : fs::directory_iterator(data / "AdvTemp")) file = e.path();
 
-  auto ours = [&] {
-    for (int i = 0; i < kLoads; ++i) {
+  auto ours = [&](long n) {
+    for (long i = 0; i < n; ++i) {
       engine::Texture2D* t = NativeAdvHelper::GetTextureFromLocal(url);
       if (!t || t->width() != 512) std::abort();
       engine::DestroyImmediate(t);
     }
   };
-  auto limit = [&] {
-    for (int i = 0; i < kLoads; ++i) {
+  auto limit = [&](long n) {
+    for (long i = 0; i < n; ++i) {
       std::ifstream in(file, std::ios::binary | std::ios::ate);
       std::vector<unsigned char> bytes(static_cast<size_t>(in.tellg()));
       in.seekg(0);
@@ -148,8 +150,7 @@ void BenchCache(const fs::path& data) {
       stbi_image_free(pixels);
     }
   };
-  auto [o, l] = Interleaved(ours, limit);
-  Report("GetTextureFromLocal of a 512 x 512 image", o / kLoads, l / kLoads, 1.1);
+  Compare("GetTextureFromLocal of a cached 512 x 512 image vs read and decode", ours, limit, kLoads, 1.1, kRounds);
 }
 
 }  // namespace
