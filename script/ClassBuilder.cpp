@@ -121,7 +121,7 @@ void PutSavedField(lua_State* L, const ClassInfo* cls, const engine::FieldInfo& 
     case FieldKind::Quaternion: return PushSavedAccessors<engine::Quaternion>(L, name, f, cls, getters, setters);
     case FieldKind::Color: return PushSavedAccessors<engine::Color>(L, name, f, cls, getters, setters);
     case FieldKind::Reference: return PushSavedAccessors<engine::Object*>(L, name, f, cls, getters, setters);
-    case FieldKind::Rect:
+    case FieldKind::Rect: return PushSavedAccessors<engine::Rect>(L, name, f, cls, getters, setters);
     case FieldKind::Matrix:
     case FieldKind::List:
     case FieldKind::Json: break;

@@ -21,6 +21,7 @@
 
 #include <unistd.h>
 
+#include "DeviceHarness.h"
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -90,6 +91,8 @@ constexpr const char* kUsage =
     "  --update-url URL     base URL of the update server: the folder that holds files.txt\n"
     "  --update-key FILE    the publisher's Ed25519 public key (PEM): update lists must carry\n"
     "                       its signature (files.txt.sig) or are refused\n"
+    "  --device-harness FILE a Lua file, in a machine of its own, that answers for the device\n"
+    "                       side of the native bridge (Device.answer(text), OnCall(class, method, ...))\n"
     "  --script-timeout S   stop a call into the scripts that runs longer than S seconds\n"
     "                       (default 10; 0 turns it off). While it is on, scripts run without\n"
     "                       the JIT compiler\n"
@@ -119,6 +122,7 @@ struct Options {
   std::optional<std::string> updateUrl;
   std::optional<std::string> updateKey;
   double scriptTimeout = kDefaultScriptTimeout;
+  std::optional<std::string> deviceHarness;
 };
 
 struct UsageError {
@@ -197,6 +201,8 @@ Options ParseArgs(const std::vector<std::string>& args) {
       o.updateKey = value();
     } else if (arg == "--script-timeout") {
       o.scriptTimeout = ParseSeconds(arg, value());
+    } else if (arg == "--device-harness") {
+      o.deviceHarness = value();
     } else if (arg == "--help" || arg == "-h") {
       throw Shown{kUsage};
     } else if (arg == "--version") {
@@ -451,6 +457,14 @@ int main(int argc, char** argv) {
                     engine::Application::dataPath() + ", data " + engine::Application::persistentDataPath() +
                     ", update mode " + (AppConst::UpdateMode() ? "on" : "off") + ", update server " + AppConst::WebUrl() +
                     (UpdateSecurity::IsSet() ? ", update lists must be signed" : ""));
+
+  std::optional<DeviceHarness> device;
+  try {
+    device.emplace(options.deviceHarness);
+  } catch (const std::exception& e) {
+    engine::Log::Error(std::string("hostwerk-player: ") + e.what());
+    return kExitUsage;
+  }
 
   int status = kExitOk;
   try {

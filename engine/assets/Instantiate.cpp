@@ -59,6 +59,8 @@ void CopyStructure(const GameObject& original, GameObject& copy, std::unordered_
   for (auto& c : original.components()) {
     if (c->destroyed()) continue;
     if (c.get() == original.transform()) {
+      // A kind of transform other than the plain one takes the copy's transform's place.
+      if (std::string_view(c->TypeName()) != copy.transform()->TypeName()) copy.AddComponent(c->TypeName());
       map[c.get()] = copy.transform();
       pairs.push_back({c.get(), copy.transform()});
       continue;

@@ -20,6 +20,7 @@ struct BuiltComponent {
 };
 struct BuiltNode {
   std::string path;  // from the root, "" for the root
+  GameObject* object = nullptr;
   std::vector<BuiltComponent> components;
 };
 
@@ -91,7 +92,10 @@ class TreeWriter final : public ReferenceWriter {
     if (go && go->transform()->IsChildOf(root_.transform())) {
       out = json::object();
       out["ref"] = PathOf(*go);
-      if (comp) {
+      if (comp == go->transform()) {
+        // Whatever kind the transform is, a reference to it stays valid if its kind changes.
+        out["component"] = "Transform";
+      } else if (comp) {
         out["component"] = comp->TypeName();
         int k = 0;
         for (auto& c : go->components()) {
@@ -153,14 +157,17 @@ GameObject* CreateNode(const json& node, GameObject* parent, const std::string& 
     go->set_layer(static_cast<int>(layer));
   }
 
-  BuiltNode record{path, {}};
+  BuiltNode record{path, go, {}};
   if (auto* comps = Member(node, "components", &json::is_array, "an array", path)) {
     for (const json& c : *comps) {
       if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
         throw AssetError("object tree: a component of " + Where(path) + " has no \"type\"");
       const std::string type = c["type"].get<std::string>();
-      if (type == "Transform") {
-        record.components.push_back({go->transform(), &c});
+      if (type == "Transform" || type == "RectTransform") {
+        // The node's transform, whatever kind it ends up as (a graphic makes it a
+        // RectTransform): resolved when the fields are set.
+        if (type == "RectTransform") go->AddComponent(type);
+        record.components.push_back({nullptr, &c});
         continue;
       }
       const TypeInfo* info = TypeRegistry::Find(type);
@@ -239,7 +246,8 @@ GameObject* ObjectTree::Build(const json& node, const TreePlacement& where, Asse
       MoveToScene(root, where.scene);
     TreeReader reader(root, assets);
     for (auto& n : built)
-      for (auto& c : n.components) ApplyFields(*c.component, *c.saved, reader, n.path);
+      for (auto& c : n.components)
+        ApplyFields(c.component ? *c.component : *n.object->transform(), *c.saved, reader, n.path);
     bool active = true;
     if (auto* a = Member(node, "active", &json::is_boolean, "true or false", std::string())) active = a->get<bool>();
     root->SetActive(active);

@@ -20,14 +20,20 @@ namespace {
 // The loading panel for packages that bring none.
 constexpr std::string_view kPanelLoading = R"({
   "name": "PanelLoading",
-  "components": [{"type": "Canvas"}],
+  "components": [
+    {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+    {"type": "Canvas"}],
   "children": [
+    {"name": "Background", "components": [
+      {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+      {"type": "Image", "color": [0.08, 0.08, 0.1, 1]}]},
     {"name": "Text", "components": [
-      {"type": "Transform", "localPosition": [0, -120, 0]},
-      {"type": "Text", "text": "", "fontSize": 24, "color": [1, 1, 1, 1]}]},
+      {"type": "RectTransform", "anchoredPosition": [0, -120], "sizeDelta": [800, 40]},
+      {"type": "Text", "text": "", "fontSize": 24, "color": [1, 1, 1, 1], "raycastTarget": false}]},
     {"name": "Slider", "components": [
-      {"type": "Transform", "localPosition": [0, -160, 0]},
-      {"type": "Slider", "minValue": 0, "maxValue": 1, "value": 0}]}
+      {"type": "RectTransform", "anchoredPosition": [0, -160], "sizeDelta": [600, 16]},
+      {"type": "Image", "color": [0.3, 0.3, 0.3, 1], "raycastTarget": false},
+      {"type": "Slider", "minValue": 0, "maxValue": 1, "value": 0, "interactable": false}]}
   ]
 })";
 

@@ -18,6 +18,11 @@ class Component : public Object {
   const std::string& tag() const;
   bool CompareTag(std::string_view tag) const;
 
+ protected:
+  // Called when the component joins its object, before Awake (which waits for an active
+  // object): for what a component needs of its object whether or not it is active.
+  virtual void OnAttach() {}
+
  private:
   friend class GameObject;
   friend class World;

@@ -57,7 +57,31 @@ void GameObject::Attach(std::unique_ptr<Component> c) {
   raw->gameObject_ = this;
   raw->Object::set_name(name());
   components_.push_back(std::move(c));
+  raw->OnAttach();
+  if (raw->destroyed() || raw->gameObject_ != this) return;
   World::Instance().Attached(raw);
+}
+
+Transform* GameObject::ReplaceTransform(std::unique_ptr<Transform> replacement) {
+  Transform* old = transform_;
+  Transform* t = replacement.get();
+  t->gameObject_ = this;
+  t->Object::set_name(name());
+  t->localPosition_ = old->localPosition_;
+  t->localRotation_ = old->localRotation_;
+  t->localScale_ = old->localScale_;
+  t->parent_ = old->parent_;
+  t->children_ = std::move(old->children_);
+  old->children_.clear();
+  old->parent_ = nullptr;
+  for (Transform* c : t->children_) c->parent_ = t;
+  if (t->parent_)
+    for (Transform*& sibling : t->parent_->children_)
+      if (sibling == old) sibling = t;
+  transform_ = t;
+  components_.front() = std::move(replacement);  // frees the old one
+  Transform::Changed();
+  return t;
 }
 
 Component* GameObject::AddComponent(std::string_view typeName) {
@@ -91,12 +115,23 @@ std::vector<Component*> GameObject::GetComponentsInChildren(std::string_view typ
 }
 
 bool GameObject::SendMessage(std::string_view method, std::string_view argument) {
-  bool handled = false;
-  std::vector<Ref<Behaviour>> list;
+  // The behaviours as they are now (a receiver may add or destroy components); most objects
+  // have few, so the list lives on the stack.
+  constexpr size_t kInline = 8;
+  Ref<Behaviour> inlineList[kInline];
+  std::vector<Ref<Behaviour>> more;
+  size_t n = 0;
   for (auto& c : components_)
-    if (auto* b = dynamic_cast<Behaviour*>(c.get())) list.emplace_back(b);
-  for (auto& r : list)
-    if (Behaviour* b = r.get(); b && b->isActiveAndEnabled()) handled = b->ReceiveMessage(method, argument) || handled;
+    if (auto* b = c.get() == transform_ ? nullptr : dynamic_cast<Behaviour*>(c.get())) {
+      if (n < kInline) inlineList[n] = b;
+      else more.emplace_back(b);
+      ++n;
+    }
+  bool handled = false;
+  for (size_t i = 0; i < n; ++i) {
+    Behaviour* b = (i < kInline ? inlineList[i] : more[i - kInline]).get();
+    if (b && b->isActiveAndEnabled()) handled = b->ReceiveMessage(method, argument) || handled;
+  }
   return handled;
 }
 

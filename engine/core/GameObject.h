@@ -48,6 +48,11 @@ class GameObject final : public Object {
   // By registered class name; null for an unknown or abstract class.
   Component* AddComponent(std::string_view typeName);
 
+  // Puts `replacement` (a kind of Transform) in place of the object's transform: the same
+  // local placement, parent, sibling place and children. The old one is destroyed, so weak
+  // references to it read as empty. Returns the new transform.
+  Transform* ReplaceTransform(std::unique_ptr<Transform> replacement);
+
   template <class T>
   T* GetComponent() const {
     for (auto& c : components_)

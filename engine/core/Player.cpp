@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <map>
+#include <memory>
+#include <vector>
 #include <thread>
 
 #include "engine/core/Application.h"
@@ -14,7 +16,7 @@ namespace engine {
 namespace {
 struct Hook {
   FramePhase phase;
-  std::function<void()> fn;
+  std::shared_ptr<const std::function<void()>> fn;
 };
 std::map<int, Hook>& hooks() {
   static std::map<int, Hook> h;
@@ -22,11 +24,29 @@ std::map<int, Hook>& hooks() {
 }
 int nextHook = 1;
 
+// The ids are taken first: a hook may add or remove hooks. A hook removed meanwhile is not
+// called; one added counts from the next frame. The lists keep their room, so a frame with
+// the same hooks as the last allocates nothing.
 void RunHooks(FramePhase phase) {
-  std::vector<std::function<void()>> run;
+  static std::vector<int> lists[5];
+  static int depth = 0;
+  std::vector<int> nested;
+  std::vector<int>& ids = depth == 0 ? lists[static_cast<int>(phase)] : nested;
+  ids.clear();
   for (auto& [id, h] : hooks())
-    if (h.phase == phase) run.push_back(h.fn);
-  for (auto& f : run) f();
+    if (h.phase == phase) ids.push_back(id);
+  ++depth;
+  struct Leave {
+    int& d;
+    ~Leave() { --d; }
+  } leave{depth};
+  for (size_t i = 0; i < ids.size(); ++i) {
+    auto it = hooks().find(ids[i]);
+    if (it == hooks().end()) continue;
+    // Held: the hook may remove itself while it runs.
+    const auto fn = it->second.fn;
+    (*fn)();
+  }
 }
 }  // namespace
 
@@ -92,11 +112,12 @@ int Player::Run(int maxFrames, double maxSeconds) {
 
 int Player::AddHook(FramePhase phase, std::function<void()> hook) {
   int id = nextHook++;
-  hooks().emplace(id, Hook{phase, std::move(hook)});
+  hooks().emplace(id, Hook{phase, std::make_shared<const std::function<void()>>(std::move(hook))});
   return id;
 }
 
 void Player::RemoveHook(int id) { hooks().erase(id); }
+bool Player::HasHook(int id) { return hooks().count(id) != 0; }
 void Player::ClearHooks() { hooks().clear(); }
 
 void Player::SetApplicationFocus(bool focused) { World::Instance().BroadcastFocus(focused); }

@@ -24,6 +24,7 @@ class Player {
 
   static int AddHook(FramePhase phase, std::function<void()> hook);
   static void RemoveHook(int id);
+  static bool HasHook(int id);
   // Focus and pause changes, raised to every active behaviour.
   static void SetApplicationFocus(bool focused);
   static void SetApplicationPause(bool paused);

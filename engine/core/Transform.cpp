@@ -29,7 +29,7 @@ Vector3 Transform::position() const {
 }
 
 void Transform::set_position(const Vector3& p) {
-  localPosition_ = parent_ ? parent_->worldToLocalMatrix().MultiplyPoint3x4(p) : p;
+  set_localPosition(parent_ ? parent_->worldToLocalMatrix().MultiplyPoint3x4(p) : p);
 }
 
 Quaternion Transform::rotation() const {
@@ -39,7 +39,7 @@ Quaternion Transform::rotation() const {
 }
 
 void Transform::set_rotation(const Quaternion& q) {
-  localRotation_ = parent_ ? (Quaternion::Inverse(parent_->rotation()) * q).normalized() : q.normalized();
+  set_localRotation(parent_ ? Quaternion::Inverse(parent_->rotation()) * q : q);
 }
 
 Vector3 Transform::lossyScale() const {
@@ -79,6 +79,7 @@ int Transform::GetSiblingIndex() const {
 }
 
 void Transform::SetSiblingIndex(int index) {
+  Changed();
   if (parent_) {
     auto& v = parent_->children_;
     v.erase(std::find(v.begin(), v.end(), this));
@@ -117,6 +118,7 @@ Transform* Transform::Find(std::string_view path) const {
 }
 
 void Transform::RemoveChild(Transform* c) {
+  Changed();
   auto it = std::find(children_.begin(), children_.end(), c);
   if (it != children_.end()) children_.erase(it);
 }
@@ -124,6 +126,7 @@ void Transform::RemoveChild(Transform* c) {
 void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   if (newParent == parent_) return;
   if (newParent && newParent->IsChildOf(this)) return;  // would make a cycle
+  Changed();
   Vector3 wp;
   Quaternion wr;
   Vector3 ws;
@@ -157,6 +160,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     localScale_ = {div(ws.x, ps.x), div(ws.y, ps.y), div(ws.z, ps.z)};
   }
   World::Instance().RefreshActive(go);
+  ParentChanged();
 }
 
 void Transform::DetachChildren() {

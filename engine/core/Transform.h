@@ -1,6 +1,7 @@
 #pragma once
 // Placement of a scene object: local position, rotation and scale relative to its parent,
 // the world placement computed through the parent chain, and the ordered list of children.
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -17,13 +18,22 @@ class Transform : public Component {
   ~Transform() override;
 
   const Vector3& localPosition() const { return localPosition_; }
-  void set_localPosition(const Vector3& p) { localPosition_ = p; }
+  void set_localPosition(const Vector3& p) {
+    localPosition_ = p;
+    Changed();
+  }
   const Quaternion& localRotation() const { return localRotation_; }
-  void set_localRotation(const Quaternion& q) { localRotation_ = q.normalized(); }
+  void set_localRotation(const Quaternion& q) {
+    localRotation_ = q.normalized();
+    Changed();
+  }
   const Vector3& localScale() const { return localScale_; }
-  void set_localScale(const Vector3& s) { localScale_ = s; }
+  void set_localScale(const Vector3& s) {
+    localScale_ = s;
+    Changed();
+  }
   Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
-  void set_localEulerAngles(const Vector3& e) { localRotation_ = Quaternion::Euler(e); }
+  void set_localEulerAngles(const Vector3& e) { set_localRotation(Quaternion::Euler(e)); }
 
   Vector3 position() const;
   void set_position(const Vector3& p);
@@ -43,8 +53,8 @@ class Transform : public Component {
   Vector3 up() const { return rotation() * Vector3::up(); }
   Vector3 right() const { return rotation() * Vector3::right(); }
 
-  void Translate(const Vector3& d) { localPosition_ += d; }
-  void Rotate(const Vector3& eulerDeg) { localRotation_ = (localRotation_ * Quaternion::Euler(eulerDeg)).normalized(); }
+  void Translate(const Vector3& d) { set_localPosition(localPosition_ + d); }
+  void Rotate(const Vector3& eulerDeg) { set_localRotation(localRotation_ * Quaternion::Euler(eulerDeg)); }
   void LookAt(const Vector3& worldPoint, const Vector3& up = Vector3::up());
 
   Transform* parent() const { return parent_; }
@@ -65,6 +75,15 @@ class Transform : public Component {
   Transform* Find(std::string_view path) const;
   void DetachChildren();
 
+  // Counts every change of any transform's placement or of the hierarchy, so that what is
+  // computed from world placements (UI hit areas) can tell at one glance whether it is stale.
+  static uint64_t changeCount() { return changeCount_; }
+
+ protected:
+  static void Changed() { ++changeCount_; }
+  // After SetParent moved this transform under another parent.
+  virtual void ParentChanged() {}
+
  private:
   friend class World;
   friend class GameObject;
@@ -75,6 +94,7 @@ class Transform : public Component {
   Vector3 localScale_{1, 1, 1};
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
+  static inline uint64_t changeCount_ = 0;
 };
 
 }  // namespace engine

@@ -190,6 +190,8 @@ void World::DestroyImmediate(Object* obj) {
       return;
     }
     DestroyComponentNow(c);
+  } else {
+    loose_.erase(obj);
   }
 }
 
@@ -308,6 +310,7 @@ void World::Reset() {
     DestroyGameObjectNow(root);
   }
   pendingDestroy_.clear();
+  loose_.clear();
   pendingStart_.clear();
   behaviours_.clear();
   flags_.clear();

@@ -7,11 +7,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/Object.h"
 #include "engine/core/Routine.h"
 
 namespace engine {
 
-class Object;
 class GameObject;
 class Component;
 class Behaviour;
@@ -36,6 +36,15 @@ class World {
   void Destroy(Object* obj);
   void DestroyImmediate(Object* obj);
   size_t objectCount() const { return objects_.size(); }
+  // An object made at run time outside any scene (a texture decoded for a script): the world
+  // owns it until it is destroyed (Destroy, DestroyImmediate) or the world is reset.
+  template <class T>
+  T* Keep(std::unique_ptr<T> obj) {
+    T* raw = obj.get();
+    loose_.emplace(raw, std::move(obj));
+    return raw;
+  }
+  size_t looseObjectCount() const { return loose_.size(); }
   size_t behaviourCount() const;
 
   // Destroys every object (OnDisable, OnDestroy), stops every routine, resets time and scenes.
@@ -62,6 +71,7 @@ class World {
   void Compact();
 
   std::unordered_map<const GameObject*, std::unique_ptr<GameObject>> objects_;
+  std::unordered_map<const Object*, std::unique_ptr<Object>> loose_;
   // Listed behaviours, and beside each the hooks it takes part in and whether it can run now
   // (kRunnable), so that a pass reads a byte for a behaviour it skips. A destroyed one leaves
   // null and no flags until Compact.

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <mutex>
@@ -105,7 +106,13 @@ void AtomicFile::ResetForTests() {
 AtomicFile::AtomicFile(fs::path target, Sync sync) : target_(std::move(target)), sync_(sync) {
   if (target_.filename().empty()) Throw("cannot write " + target_.string(), EISDIR);
   CleanOnce(FolderOf(target_));
-  const std::string prefix = target_.filename().string() + std::string(kMark) + std::to_string(::getpid()) + ".";
+  // The temporary's name must fit where the target's does: a long target name is cut short
+  // in it (room for the longest sequence number kept).
+  constexpr size_t kMaxName = 255, kSequenceDigits = 20;
+  const std::string tail = std::string(kMark) + std::to_string(::getpid()) + ".";
+  const std::string name = target_.filename().string();
+  const size_t room = kMaxName - tail.size() - kSequenceDigits - kSuffix.size();
+  const std::string prefix = name.substr(0, std::min(name.size(), room)) + tail;
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp_ = target_;
     temp_.replace_filename(prefix + std::to_string(g_sequence.fetch_add(1)) + std::string(kSuffix));

@@ -7,7 +7,7 @@
 #define STBI_ONLY_PNG
 #define STBI_ONLY_JPEG
 #define STBI_NO_STDIO
-#define STBI_MAX_DIMENSIONS 16384
+#define STBI_MAX_DIMENSIONS 16384  // Texture2D::kMaxSide
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb_image.h>
 #define STBI_WRITE_NO_STDIO
@@ -64,6 +64,12 @@ bool Texture2D::LoadImage(std::span<const uint8_t> bytes) {
   std::memcpy(pixels_.data(), data, pixels_.size() * 4);
   stbi_image_free(data);
   return true;
+}
+
+bool Texture2D::ImageSize(std::span<const uint8_t> bytes, int& width, int& height) {
+  if (bytes.empty() || bytes.size() > static_cast<size_t>(INT32_MAX)) return false;
+  int comp = 0;
+  return stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height, &comp) == 1;
 }
 
 std::vector<uint8_t> Texture2D::EncodeToPNG() const {

@@ -26,6 +26,12 @@ class Texture2D : public Texture {
   // Decodes a PNG or JPEG image and takes its size and pixels. false (texture unchanged) when
   // the bytes are no image we can read.
   bool LoadImage(std::span<const uint8_t> bytes);
+  // Reads only the header of a PNG or JPEG image: its size, or false when the bytes are no
+  // image we can read or a side is over kMaxSide. Lets a caller refuse a large image before
+  // anything is allocated.
+  static bool ImageSize(std::span<const uint8_t> bytes, int& width, int& height);
+  // The largest side LoadImage (and ImageSize) accepts.
+  static constexpr int kMaxSide = 16384;
   // The pixels as a PNG file.
   std::vector<uint8_t> EncodeToPNG() const;
 

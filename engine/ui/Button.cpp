@@ -1,10 +1,11 @@
 #include "engine/ui/Button.h"
 
 #include "engine/core/TypeRegistry.h"
+#include "engine/ui/PointerEventData.h"
 
 namespace engine {
 
-HOSTWERK_COMPONENT(Button, Behaviour);
+HOSTWERK_COMPONENT(Button, Selectable);
 
 Button::Button() : onClick_(std::make_shared<ButtonClickedEvent>()) {}
 
@@ -18,5 +19,17 @@ void Button::ButtonClickedEvent::Invoke() {
   const auto snapshot = listeners_;
   for (const auto& l : snapshot) (*l)();
 }
+
+void Button::Press() {
+  if (!IsActive() || !IsInteractable()) return;
+  onClick_->Invoke();
+}
+
+void Button::OnPointerClick(PointerEventData& eventData) {
+  if (eventData.button != PointerEventData::InputButton::Left) return;
+  Press();
+}
+
+void Button::OnSubmit(BaseEventData&) { Press(); }
 
 }  // namespace engine

@@ -1,16 +1,16 @@
 #pragma once
-// A UI button: a click event that listeners join. The event system (or a script, or a test)
-// raises a click with onClick()->Invoke().
+// A UI button: a click event that listeners join. A click or a submit on an active,
+// interactable button raises it; a script or a test may also call onClick()->Invoke().
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <vector>
 
-#include "engine/core/Behaviour.h"
+#include "engine/ui/Selectable.h"
 
 namespace engine {
 
-class Button : public Behaviour {
+class Button : public Selectable, public IPointerClickHandler, public ISubmitHandler {
  public:
   class ButtonClickedEvent {
    public:
@@ -31,7 +31,12 @@ class Button : public Behaviour {
   // Shared so that a script holding the event keeps a usable object after the button is gone.
   const std::shared_ptr<ButtonClickedEvent>& onClick() const { return onClick_; }
 
+  void OnPointerClick(PointerEventData& eventData) override;
+  void OnSubmit(BaseEventData& eventData) override;
+
  private:
+  void Press();
+
   std::shared_ptr<ButtonClickedEvent> onClick_;
 };
 

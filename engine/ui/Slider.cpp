@@ -9,10 +9,12 @@
 namespace engine {
 
 // The range before the value, so that a loaded value is clamped into the loaded range.
-HOSTWERK_COMPONENT(Slider, Behaviour, Field<Slider>("minValue", &Slider::minValue, &Slider::set_minValue),
+HOSTWERK_COMPONENT(Slider, Selectable, Field<Slider>("minValue", &Slider::minValue, &Slider::set_minValue),
                    Field<Slider>("maxValue", &Slider::maxValue, &Slider::set_maxValue),
                    Field<Slider>("wholeNumbers", &Slider::wholeNumbers, &Slider::set_wholeNumbers),
                    Field<Slider>("value", &Slider::value, &Slider::set_value));
+
+Slider::Slider() : onValueChanged_(std::make_shared<SliderEvent>()) {}
 
 void Slider::set_minValue(float v) {
   minValue_ = v;
@@ -29,12 +31,17 @@ void Slider::set_wholeNumbers(bool w) {
   set_value(value_);
 }
 
-void Slider::set_value(float v) {
+void Slider::set_value(float v) { Set(v, true); }
+void Slider::SetValueWithoutNotify(float v) { Set(v, false); }
+
+void Slider::Set(float v, bool notify) {
   if (std::isnan(v)) return;
   const float lo = std::min(minValue_, maxValue_), hi = std::max(minValue_, maxValue_);
   v = std::clamp(v, lo, hi);
   if (wholeNumbers_) v = std::round(v);
+  if (v == value_) return;
   value_ = v;
+  if (notify) onValueChanged_->Invoke(value_);
 }
 
 float Slider::normalizedValue() const {

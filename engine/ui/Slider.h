@@ -1,11 +1,17 @@
 #pragma once
-// A UI slider: a value kept between a minimum and a maximum (0 and 1 unless set).
-#include "engine/core/Behaviour.h"
+// A UI slider: a value kept between a minimum and a maximum (0 and 1 unless set); a change
+// of the value raises onValueChanged.
+#include <memory>
+
+#include "engine/ui/Selectable.h"
+#include "engine/ui/UIEvent.h"
 
 namespace engine {
 
-class Slider : public Behaviour {
+class Slider : public Selectable {
  public:
+  using SliderEvent = UIEvent<float>;
+  Slider();
 
   float minValue() const { return minValue_; }
   void set_minValue(float v);
@@ -14,6 +20,8 @@ class Slider : public Behaviour {
   float value() const { return value_; }
   // Clamped into [minValue, maxValue], rounded when wholeNumbers is set.
   void set_value(float v);
+  void SetValueWithoutNotify(float v);
+  const std::shared_ptr<SliderEvent>& onValueChanged() const { return onValueChanged_; }
   bool wholeNumbers() const { return wholeNumbers_; }
   void set_wholeNumbers(bool w);
   // The value as a fraction of the range.
@@ -21,6 +29,9 @@ class Slider : public Behaviour {
   void set_normalizedValue(float f);
 
  private:
+  void Set(float v, bool notify);
+
+  std::shared_ptr<SliderEvent> onValueChanged_;
   float minValue_ = 0;
   float maxValue_ = 1;
   float value_ = 0;

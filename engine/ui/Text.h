@@ -1,26 +1,23 @@
 #pragma once
-// A UI text label.
+// A UI text label: a graphic whose content is a text in a font size.
 #include <string>
 
-#include "engine/core/Behaviour.h"
-#include "engine/math/Color.h"
+#include "engine/ui/Graphic.h"
 
 namespace engine {
 
-class Text : public Behaviour {
+class Text : public Graphic {
  public:
+  Text();
 
   const std::string& text() const { return text_; }
-  void set_text(std::string t) { text_ = std::move(t); }
+  void set_text(std::string t);
   int fontSize() const { return fontSize_; }
-  void set_fontSize(int s) { fontSize_ = s; }
-  const Color& color() const { return color_; }
-  void set_color(const Color& c) { color_ = c; }
+  void set_fontSize(int s);
 
  private:
   std::string text_;
   int fontSize_ = 14;
-  Color color_{0.196f, 0.196f, 0.196f, 1.0f};
 };
 
 }  // namespace engine

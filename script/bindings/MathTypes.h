@@ -4,6 +4,8 @@
 
 #include "engine/math/Color.h"
 #include "engine/math/Quaternion.h"
+#include "engine/math/Ray.h"
+#include "engine/math/Rect.h"
 #include "engine/math/Vector2.h"
 #include "engine/math/Vector3.h"
 #include "engine/math/Vector4.h"
@@ -47,6 +49,21 @@ struct ValueType<engine::Color> {
   static constexpr auto kFields =
       std::make_tuple(Field("r", &engine::Color::r), Field("g", &engine::Color::g),
                       Field("b", &engine::Color::b), Field("a", &engine::Color::a));
+};
+
+template <>
+struct ValueType<engine::Rect> {
+  static constexpr const char* kName = "Rect";
+  static constexpr auto kFields =
+      std::make_tuple(Field("x", &engine::Rect::x), Field("y", &engine::Rect::y),
+                      Field("width", &engine::Rect::width), Field("height", &engine::Rect::height));
+};
+
+template <>
+struct ValueType<engine::Ray> {
+  static constexpr const char* kName = "Ray";
+  static constexpr auto kFields =
+      std::make_tuple(Field("origin", &engine::Ray::origin), Field("direction", &engine::Ray::direction));
 };
 
 }  // namespace script

@@ -1,8 +1,9 @@
 -- The demo's login panel: its template comes from the "UI/Login" bundle (the name is written
 -- with capitals on purpose: the resource manager looks bundles up lower-cased), a copy of it
--- gets this table as its script, and a click on its Ok button is made by invoking the button's
--- click event, as a player's tap would. After a few frames the panel clicks itself, unloads
--- its bundle, goes away, and calls the `done` function given to Show.
+-- gets this table as its script, and a tap on its Ok button (through the UI event system)
+-- clicks it. When no finger has tapped after a few frames the panel taps its own button,
+-- through the event system as a finger would. The click unloads the bundle, takes the panel
+-- away, and calls the `done` function given to Show.
 LoginPanel = {}
 
 local kBundle = "UI/Login"
@@ -24,6 +25,7 @@ function LoginPanel.Show(done)
         return
       end
       LoginPanel.template = template
+      if IsNull(EventSystem.current) then GameObject.New("EventSystem"):AddComponent("EventSystem") end
       local go = GameObject.Instantiate(template, nil)
       go.name = "PanelLogin"
       LoginPanel.gameObject = go
@@ -49,7 +51,11 @@ function LoginPanel.Update(self)
   self.updates = self.updates + 1
   Debug.Log("demo: panel Update " .. self.updates)
   if self.updates == kUpdatesShown then
-    self.ok:GetComponent("Button").onClick:Invoke()
+    -- On a screen canvas world points are pixels: tap the middle of the button.
+    local corners = self.ok.transform:GetWorldCorners()
+    local middle = Vector2.New((corners[1].x + corners[3].x) / 2, (corners[1].y + corners[3].y) / 2)
+    Debug.Log("demo: tapping Ok through the event system")
+    EventSystem.current:InjectTap(0, middle)
   end
 end
 

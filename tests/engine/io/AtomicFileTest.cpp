@@ -51,6 +51,21 @@ TEST(AtomicFile, TheTargetChangesOnlyAtCommitAndOnlyWhole) {
   EXPECT_EQ(dir.Read("save.txt"), "whole buffer");
 }
 
+// A name as long as the file system allows is written too: its temporary's name is cut to fit.
+TEST(AtomicFile, TheLongestNamesCanBeWritten) {
+  TempDir dir;
+  const std::string name(255, 'n');
+  {
+    AtomicFile out(dir / name);
+    EXPECT_LE(out.temporary().filename().string().size(), 255u);
+    EXPECT_TRUE(AtomicFile::IsTemporaryName(out.temporary().filename().string()));
+    out.Write("long");
+    out.Commit();
+  }
+  EXPECT_EQ(dir.Read(name), "long");
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{name});
+}
+
 TEST(AtomicFile, AFailedWriteLeavesTheOldFileAndNoTemporary) {
   TempDir dir;
   const fs::path target = dir.Write("big.bin", "the old file");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <tuple>
 #include <vector>
 
 #include "engine/core/GameObject.h"
@@ -202,6 +203,24 @@ TEST_F(RenderDataTest, JpegDecodesAndGarbageIsRefused) {
     EXPECT_EQ(keep.width(), 2);
     EXPECT_EQ(keep.GetPixel32(1, 1), (Color32{1, 2, 3, 4})) << "a failed decode changes nothing";
   }
+}
+
+// A side over the limit is refused before any pixel is allocated; the header alone gives the size.
+TEST_F(RenderDataTest, ImageSidesAreCapped) {
+  for (auto [w, h, fits] : {std::tuple{Texture2D::kMaxSide, 1, true}, std::tuple{Texture2D::kMaxSide + 1, 1, false},
+                            std::tuple{1, Texture2D::kMaxSide + 1, false}}) {
+    const std::vector<uint8_t> png = Texture2D(w, h).EncodeToPNG();
+    int readW = 0, readH = 0;
+    EXPECT_EQ(Texture2D::ImageSize(png, readW, readH), fits);
+    if (fits) EXPECT_EQ(std::pair(readW, readH), std::pair(w, h));
+    Texture2D tex(1, 1);
+    EXPECT_EQ(tex.LoadImage(png), fits) << w << " x " << h;
+    EXPECT_EQ(tex.width(), fits ? w : 1);
+  }
+  int w = 0, h = 0;
+  const std::vector<uint8_t> words = {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'};
+  EXPECT_FALSE(Texture2D::ImageSize(words, w, h));
+  EXPECT_FALSE(Texture2D::ImageSize({}, w, h));
 }
 
 TEST_F(RenderDataTest, MeshesRefuseTrianglesOutsideTheirVertices) {
