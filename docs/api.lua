@@ -186,6 +186,16 @@ AsyncOperation = {}
 ---@class Base : Behaviour
 Base = {}
 
+---@class BaseEventData
+---@field used boolean read only
+---@field selectedObject GameObject?
+---@field currentInputModule EventSystem? read only
+BaseEventData = {}
+
+function BaseEventData:Use() end
+
+function BaseEventData:Reset() end
+
 ---@class Behaviour : Component
 ---@field enabled boolean
 ---@field isActiveAndEnabled boolean read only
@@ -196,7 +206,7 @@ Behaviour = {}
 ---@field size Vector3
 BoxCollider = {}
 
----@class Button : Behaviour
+---@class Button : Selectable
 ---@field onClick ButtonClickedEvent? read only
 Button = {}
 
@@ -279,6 +289,121 @@ function ByteBuffer:Flush() end
 
 function ByteBuffer:Close() end
 
+---@class Camera : Behaviour
+---@field orthographic boolean
+---@field orthographicSize number
+---@field fieldOfView number
+---@field nearClipPlane number
+---@field farClipPlane number
+---@field depth number
+---@field cullingMask integer
+---@field backgroundColor Color
+---@field rect Rect
+---@field main Camera? read only
+---@field allCameras Camera?[] read only
+---@field allCamerasCount integer read only
+---@field pixelRect Rect read only
+---@field pixelWidth integer read only
+---@field pixelHeight integer read only
+---@field aspect number read only
+Camera = {}
+
+---@param p1 Vector3
+---@return Vector3
+function Camera:WorldToScreenPoint(p1) end
+
+---@param p1 Vector3
+---@return Vector3
+function Camera:ScreenToWorldPoint(p1) end
+
+---@param p1 Vector3
+---@return Vector3
+function Camera:WorldToViewportPoint(p1) end
+
+---@param p1 Vector3
+---@return Vector3
+function Camera:ViewportToWorldPoint(p1) end
+
+---@param p1 Vector3
+---@return Vector3
+function Camera:ScreenToViewportPoint(p1) end
+
+---@param p1 Vector3
+---@return Vector3
+function Camera:ViewportToScreenPoint(p1) end
+
+---@param p1 Vector3
+---@return Ray
+function Camera:ScreenPointToRay(p1) end
+
+---@param p1 Vector3
+---@return Ray
+function Camera:ViewportPointToRay(p1) end
+
+---@class Canvas : Behaviour
+---@field renderMode integer
+---@field sortingOrder integer
+---@field worldCamera Object?
+---@field planeDistance number
+---@field scaleFactor number
+---@field isRootCanvas boolean read only
+---@field rootCanvas Canvas? read only
+Canvas = {}
+
+function Canvas.ForceUpdateCanvases() end
+
+---@enum Canvas.RenderMode
+Canvas.RenderMode = {
+  ScreenSpaceOverlay = 0,
+  ScreenSpaceCamera = 1,
+  WorldSpace = 2,
+}
+
+---@class CanvasScaler : Behaviour
+---@field uiScaleMode integer
+---@field scaleFactor number
+---@field referenceResolution Vector2
+---@field screenMatchMode integer
+---@field matchWidthOrHeight number
+---@field referencePixelsPerUnit number
+---@field defaultSpriteDPI number
+CanvasScaler = {}
+
+---@enum CanvasScaler.ScaleMode
+CanvasScaler.ScaleMode = {
+  ConstantPixelSize = 0,
+  ScaleWithScreenSize = 1,
+  ConstantPhysicalSize = 2,
+}
+
+---@enum CanvasScaler.ScreenMatchMode
+CanvasScaler.ScreenMatchMode = {
+  MatchWidthOrHeight = 0,
+  Expand = 1,
+  Shrink = 2,
+}
+
+---@class CanvasUpdateRegistry
+CanvasUpdateRegistry = {}
+
+---@return boolean
+function CanvasUpdateRegistry.IsRebuildingLayout() end
+
+---@return boolean
+function CanvasUpdateRegistry.IsRebuildingGraphics() end
+
+function CanvasUpdateRegistry.ForceUpdateCanvases() end
+
+---@enum CanvasUpdateRegistry.CanvasUpdate
+CanvasUpdateRegistry.CanvasUpdate = {
+  Prelayout = 0,
+  Layout = 1,
+  PostLayout = 2,
+  PreRender = 3,
+  LatePreRender = 4,
+  MaxUpdateValue = 5,
+}
+
 ---@class Collider : Component
 ---@field enabled boolean
 ---@field isTrigger boolean
@@ -333,6 +458,79 @@ function Debug.LogWarning(p1) end
 ---@param p1 string
 function Debug.LogError(p1) end
 
+---@class EventSystem : Behaviour
+---@field pixelDragThreshold integer
+---@field sendNavigationEvents boolean
+---@field firstSelectedGameObject Object?
+---@field current EventSystem? read only
+---@field currentSelectedGameObject GameObject? read only
+---@field alreadySelecting boolean read only
+EventSystem = {}
+
+---@param p1 GameObject?
+function EventSystem:SetSelectedGameObject(p1) end
+
+---@param p1 integer?
+---@return boolean
+function EventSystem:IsPointerOverGameObject(p1) end
+
+---@param p1 integer
+---@param p2 Vector2
+---@param p3 integer?
+function EventSystem:InjectPointerDown(p1, p2, p3) end
+
+---@param p1 integer
+---@param p2 Vector2
+function EventSystem:InjectPointerMove(p1, p2) end
+
+---@param p1 integer
+---@param p2 Vector2
+---@param p3 integer?
+function EventSystem:InjectPointerUp(p1, p2, p3) end
+
+---@param p1 integer
+---@param p2 Vector2
+function EventSystem:InjectTap(p1, p2) end
+
+---@param p1 Vector2
+---@param p2 Vector2
+function EventSystem:InjectScroll(p1, p2) end
+
+function EventSystem:InjectSubmit() end
+
+function EventSystem:InjectCancel() end
+
+---@class EventTrigger : UIBehaviour
+---@field entryCount integer read only
+EventTrigger = {}
+
+---@param p1 integer
+---@param p2 function
+function EventTrigger:AddListener(p1, p2) end
+
+function EventTrigger:RemoveAllListeners() end
+
+---@enum EventTrigger.EventTriggerType
+EventTrigger.EventTriggerType = {
+  PointerEnter = 0,
+  PointerExit = 1,
+  PointerDown = 2,
+  PointerUp = 3,
+  PointerClick = 4,
+  Drag = 5,
+  Drop = 6,
+  Scroll = 7,
+  UpdateSelected = 8,
+  Select = 9,
+  Deselect = 10,
+  Move = 11,
+  InitializePotentialDrag = 12,
+  BeginDrag = 13,
+  EndDrag = 14,
+  Submit = 15,
+  Cancel = 16,
+}
+
 ---@class GameManager : Manager
 GameManager = {}
 
@@ -385,6 +583,53 @@ function GameObject:GetComponent(p1) end
 ---@param p2 boolean?
 ---@return Component?[]
 function GameObject:GetComponentsInChildren(p1, p2) end
+
+---@class Graphic : UIBehaviour
+---@field color Color
+---@field raycastTarget boolean
+---@field canvas Canvas? read only
+---@field depth integer read only
+Graphic = {}
+
+---@return number
+function Graphic:GetAlpha() end
+
+---@param p1 number
+---@param p2 number
+---@param p3 boolean
+function Graphic:CrossFadeAlpha(p1, p2, p3) end
+
+---@param p1 Color
+---@param p2 number
+---@param p3 boolean
+---@param p4 boolean
+---@param p5 boolean?
+function Graphic:CrossFadeColor(p1, p2, p3, p4, p5) end
+
+function Graphic:SetAllDirty() end
+
+function Graphic:SetVerticesDirty() end
+
+function Graphic:SetMaterialDirty() end
+
+function Graphic:SetLayoutDirty() end
+
+---@class Image : Graphic
+---@field sprite Object?
+---@field imageType integer
+---@field fillAmount number
+---@field preserveAspect boolean
+---@field alphaHitTestMinimumThreshold number
+---@field type integer
+Image = {}
+
+---@enum Image.Type
+Image.Type = {
+  Simple = 0,
+  Sliced = 1,
+  Tiled = 2,
+  Filled = 3,
+}
 
 ---@class LoadedAssetBundle
 ---@field m_AssetBundle AssetBundle? read only
@@ -480,6 +725,20 @@ Manager = {}
 ---@class Material : Object
 Material = {}
 
+---@class NativeAdvHelper
+NativeAdvHelper = {}
+
+---@return NativeAdvHelper?
+function NativeAdvHelper.New() end
+
+---@param p1 string
+---@return Texture2D?
+function NativeAdvHelper.GetTextureFromLocal(p1) end
+
+---@param p1 string
+---@param p2 Texture2D
+function NativeAdvHelper.SaveTextureToLocal(p1, p2) end
+
 ---@class NetworkManager : Manager
 NetworkManager = {}
 
@@ -544,6 +803,43 @@ function Object.DestroyImmediate(p1) end
 ---@return Object?
 function Object.Instantiate(p1, p2) end
 
+---@class PointerEventData : BaseEventData
+---@field pointerId integer
+---@field position Vector2
+---@field delta Vector2
+---@field pressPosition Vector2
+---@field scrollDelta Vector2
+---@field button integer
+---@field eligibleForClick boolean
+---@field clickCount integer
+---@field clickTime number
+---@field useDragThreshold boolean
+---@field dragging boolean
+---@field pointerEnter GameObject?
+---@field pointerPress GameObject?
+---@field rawPointerPress GameObject?
+---@field lastPress GameObject?
+---@field pointerDrag GameObject?
+---@field pointerCurrentRaycast RaycastResult
+---@field pointerPressRaycast RaycastResult
+---@field hovered GameObject?[] read only
+---@field enterEventCamera Camera? read only
+---@field pressEventCamera Camera? read only
+PointerEventData = {}
+
+---@return boolean
+function PointerEventData:IsPointerMoving() end
+
+---@return boolean
+function PointerEventData:IsScrolling() end
+
+---@enum PointerEventData.InputButton
+PointerEventData.InputButton = {
+  Left = 0,
+  Right = 1,
+  Middle = 2,
+}
+
 ---@class Quaternion
 ---@field eulerAngles Vector3 read only
 ---@field normalized Quaternion read only
@@ -594,6 +890,116 @@ function Quaternion.Dot(p1, p2) end
 
 Quaternion.New = function(...) end
 
+---@class RawImage : Graphic
+---@field texture Object?
+---@field uvRect Rect
+RawImage = {}
+
+---@class Ray
+Ray = {}
+
+---@param p1 Vector3
+---@param p2 Vector3
+---@return Ray
+function Ray.New(p1, p2) end
+
+---@param p1 number
+---@return Vector3
+function Ray:GetPoint(p1) end
+
+---@class RaycastResult
+RaycastResult = {}
+
+---@class Rect
+---@field xMin number read only
+---@field yMin number read only
+---@field xMax number read only
+---@field yMax number read only
+---@field center Vector2 read only
+---@field size Vector2 read only
+Rect = {}
+
+---@param p1 number
+---@param p2 number
+---@param p3 number
+---@param p4 number
+---@return Rect
+function Rect.New(p1, p2, p3, p4) end
+
+---@param p1 Vector2
+---@return boolean
+function Rect:Contains(p1) end
+
+---@param p1 Rect
+---@return boolean
+function Rect:Overlaps(p1) end
+
+---@class RectTransform : Transform
+---@field anchorMin Vector2
+---@field anchorMax Vector2
+---@field pivot Vector2
+---@field sizeDelta Vector2
+---@field anchoredPosition Vector2
+---@field offsetMin Vector2
+---@field offsetMax Vector2
+---@field rect Rect read only
+RectTransform = {}
+
+---@return Vector3[]
+function RectTransform:GetWorldCorners() end
+
+---@return Vector3[]
+function RectTransform:GetLocalCorners() end
+
+---@param p1 integer
+---@param p2 number
+function RectTransform:SetSizeWithCurrentAnchors(p1, p2) end
+
+---@param p1 integer
+---@param p2 number
+---@param p3 number
+function RectTransform:SetInsetAndSizeFromParentEdge(p1, p2, p3) end
+
+---@enum RectTransform.Axis
+RectTransform.Axis = {
+  Horizontal = 0,
+  Vertical = 1,
+}
+
+---@enum RectTransform.Edge
+RectTransform.Edge = {
+  Left = 0,
+  Right = 1,
+  Top = 2,
+  Bottom = 3,
+}
+
+---@class RectTransformUtility
+RectTransformUtility = {}
+
+---@param p1 RectTransform?
+---@param p2 Vector2
+---@param p3 Camera?
+---@return boolean, Vector2?
+function RectTransformUtility.ScreenPointToLocalPointInRectangle(p1, p2, p3) end
+
+---@param p1 RectTransform?
+---@param p2 Vector2
+---@param p3 Camera?
+---@return boolean, Vector3?
+function RectTransformUtility.ScreenPointToWorldPointInRectangle(p1, p2, p3) end
+
+---@param p1 RectTransform?
+---@param p2 Vector2
+---@param p3 Camera?
+---@return boolean
+function RectTransformUtility.RectangleContainsScreenPoint(p1, p2, p3) end
+
+---@param p1 Camera?
+---@param p2 Vector3
+---@return Vector2
+function RectTransformUtility.WorldToScreenPoint(p1, p2) end
+
 ---@class ResourceManager : Manager
 ResourceManager = {}
 
@@ -634,12 +1040,48 @@ RuntimePlatform = {}
 ---@field width integer read only
 ---@field height integer read only
 ---@field dpi number read only
+---@field orientation integer
 ---@field sleepTimeout integer
 Screen = {}
 
 ---@param p1 integer
 ---@param p2 integer
 function Screen.SetResolution(p1, p2) end
+
+---@class ScreenOrientation
+---@field Unknown integer constant
+---@field Portrait integer constant
+---@field PortraitUpsideDown integer constant
+---@field LandscapeLeft integer constant
+---@field LandscapeRight integer constant
+ScreenOrientation = {}
+
+---@class Selectable : UIBehaviour
+---@field interactable boolean
+---@field targetGraphic Object?
+---@field transition integer
+---@field currentSelectionState integer read only
+Selectable = {}
+
+---@return boolean
+function Selectable:IsInteractable() end
+
+function Selectable:Select() end
+
+---@enum Selectable.Transition
+Selectable.Transition = {
+  None = 0,
+  ColorTint = 1,
+}
+
+---@enum Selectable.SelectionState
+Selectable.SelectionState = {
+  Normal = 0,
+  Highlighted = 1,
+  Pressed = 2,
+  Selected = 3,
+  Disabled = 4,
+}
 
 ---@class Shader : Object
 Shader = {}
@@ -648,6 +1090,68 @@ Shader = {}
 ---@field NeverSleep integer constant
 ---@field SystemSetting integer constant
 SleepTimeout = {}
+
+---@class Slider : Selectable
+---@field minValue number
+---@field maxValue number
+---@field wholeNumbers boolean
+---@field value number
+---@field normalizedValue number
+---@field onValueChanged SliderEvent? read only
+Slider = {}
+
+---@param p1 number
+function Slider:SetValueWithoutNotify(p1) end
+
+---@class SliderEvent
+---@field listenerCount integer read only
+SliderEvent = {}
+
+---@param p1 function
+function SliderEvent:AddListener(p1) end
+
+function SliderEvent:RemoveAllListeners() end
+
+---@param p1 number
+function SliderEvent:Invoke(p1) end
+
+---@class Text : Graphic
+---@field text string
+---@field fontSize integer
+Text = {}
+
+---@class Texture : Object
+---@field width integer read only
+---@field height integer read only
+Texture = {}
+
+---@class Texture2D : Texture
+Texture2D = {}
+
+---@param p1 integer
+---@param p2 integer
+---@return Texture2D?
+function Texture2D.New(p1, p2) end
+
+---@param p1 Texture2D
+---@param p2 string
+---@return boolean
+function Texture2D.LoadImage(p1, p2) end
+
+---@return string
+function Texture2D:EncodeToPNG() end
+
+---@param p1 integer
+---@param p2 integer
+---@return Color
+function Texture2D:GetPixel(p1, p2) end
+
+---@param p1 integer
+---@param p2 integer
+---@param p3 Color
+function Texture2D:SetPixel(p1, p2, p3) end
+
+function Texture2D:Apply() end
 
 ---@class ThreadManager : Manager
 ThreadManager = {}
@@ -670,6 +1174,56 @@ function ThreadManager:AddEvent(p1, p2, p3) end
 ---@field fixedTime number read only
 ---@field maximumDeltaTime number read only
 Time = {}
+
+---@class Toggle : Selectable
+---@field graphic Object?
+---@field toggleTransition integer
+---@field group Object?
+---@field isOn boolean
+---@field onValueChanged ToggleEvent? read only
+Toggle = {}
+
+---@param p1 boolean
+function Toggle:SetIsOnWithoutNotify(p1) end
+
+---@class ToggleEvent
+---@field listenerCount integer read only
+ToggleEvent = {}
+
+---@param p1 function
+function ToggleEvent:AddListener(p1) end
+
+function ToggleEvent:RemoveAllListeners() end
+
+---@param p1 boolean
+function ToggleEvent:Invoke(p1) end
+
+---@class ToggleGroup : UIBehaviour
+---@field allowSwitchOff boolean
+ToggleGroup = {}
+
+---@param p1 Toggle?
+function ToggleGroup:NotifyToggleOn(p1) end
+
+---@return boolean
+function ToggleGroup:AnyTogglesOn() end
+
+---@return Toggle?[]
+function ToggleGroup:ActiveToggles() end
+
+---@return Toggle?
+function ToggleGroup:GetFirstActiveToggle() end
+
+---@param p1 Toggle?
+function ToggleGroup:RegisterToggle(p1) end
+
+---@param p1 Toggle?
+function ToggleGroup:UnregisterToggle(p1) end
+
+function ToggleGroup:EnsureValidState() end
+
+---@param p1 boolean?
+function ToggleGroup:SetAllTogglesOff(p1) end
 
 ---@class Tools
 ---@field isApplePlatform boolean read only
@@ -867,11 +1421,81 @@ function Transform:TransformDirection(p1) end
 ---@return Vector3
 function Transform:InverseTransformDirection(p1) end
 
+---@class UIBehaviour : Behaviour
+---@field rectTransform RectTransform? read only
+UIBehaviour = {}
+
+---@return boolean
+function UIBehaviour:IsActive() end
+
+---@return boolean
+function UIBehaviour:IsDestroyed() end
+
+---@class UIEventListener : EventTrigger
+---@field onClick function
+---@field onDown function
+---@field onUp function
+---@field onEnter function
+---@field onExit function
+---@field onSelect function
+---@field onCancel function
+---@field onScroll function
+---@field onBeginDrag function
+---@field onDrag function
+---@field onEndDrag function
+UIEventListener = {}
+
+---@param p1 GameObject?
+---@return UIEventListener?
+function UIEventListener.Get(p1) end
+
+---@param p1 PointerEventData
+function UIEventListener:OnPointerClick(p1) end
+
+---@param p1 PointerEventData
+function UIEventListener:OnPointerDown(p1) end
+
+---@param p1 PointerEventData
+function UIEventListener:OnPointerUp(p1) end
+
+---@param p1 PointerEventData
+function UIEventListener:OnPointerEnter(p1) end
+
+---@param p1 PointerEventData
+function UIEventListener:OnPointerExit(p1) end
+
+---@param p1 BaseEventData
+function UIEventListener:OnSelect(p1) end
+
+---@param p1 BaseEventData
+function UIEventListener:OnCancel(p1) end
+
+---@param p1 PointerEventData
+function UIEventListener:OnScroll(p1) end
+
+---@param p1 PointerEventData
+function UIEventListener:OnBeginDrag(p1) end
+
+---@param p1 PointerEventData
+function UIEventListener:OnDrag(p1) end
+
+---@param p1 PointerEventData
+function UIEventListener:OnEndDrag(p1) end
+
+---@param p1 function
+---@return function
+function UIEventListener.VoidPointerDelegate(p1) end
+
+---@param p1 function
+---@return function
+function UIEventListener.VoidBaseDelegate(p1) end
+
 ---@class UrlFetch : AsyncOperation
 ---@field url string read only
 ---@field text string read only
 ---@field bytes string read only
 ---@field httpStatus integer read only
+---@field texture Texture2D? read only
 UrlFetch = {}
 
 ---@class UrlFetcher
@@ -1032,6 +1656,27 @@ Vector4.New = function(...) end
 
 ---@class View : Base
 View = {}
+
+---@class WebPanel : Behaviour
+WebPanel = {}
+
+---@param p1 string
+function WebPanel:OpenWeb(p1) end
+
+function WebPanel:CloseWeb() end
+
+---@class ZBNativeBridge : Behaviour
+---@field NAME string constant
+ZBNativeBridge = {}
+
+---@param p1 function
+function ZBNativeBridge.Init(p1) end
+
+---@param p1 string
+function ZBNativeBridge.SendToSdk(p1) end
+
+---@param p1 string
+function ZBNativeBridge:OnResult(p1) end
 
 ---@class ZIP
 ---@field DirectorySeparatorChar string

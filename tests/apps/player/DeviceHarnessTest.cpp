@@ -59,7 +59,7 @@ TEST(DeviceHarness, WithoutOneNothingAnswersAndAFailingOneIsLogged) {
 
   TempDir missing;
   r = PlayBridgeGame(missing, "--device-harness '" + (missing / "none.lua").string() + "'");
-  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_EQ(r.status, 2) << r.out;
   EXPECT_NE(r.out.find("cannot read the device harness"), std::string::npos) << r.out;
 }
 

@@ -212,7 +212,9 @@ TEST_F(RenderDataTest, ImageSidesAreCapped) {
     const std::vector<uint8_t> png = Texture2D(w, h).EncodeToPNG();
     int readW = 0, readH = 0;
     EXPECT_EQ(Texture2D::ImageSize(png, readW, readH), fits);
-    if (fits) EXPECT_EQ(std::pair(readW, readH), std::pair(w, h));
+    if (fits) {
+      EXPECT_EQ(std::pair(readW, readH), std::pair(w, h));
+    }
     Texture2D tex(1, 1);
     EXPECT_EQ(tex.LoadImage(png), fits) << w << " x " << h;
     EXPECT_EQ(tex.width(), fits ? w : 1);

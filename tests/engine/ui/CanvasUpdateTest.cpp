@@ -104,8 +104,9 @@ TEST_F(CanvasUpdates, MarksMadeDuringTheUpdate) {
     EXPECT_TRUE(CanvasUpdateRegistry::RegisterCanvasElementForGraphicRebuild(&graphic));  // this one
   };
   graphic.onRebuild = [&](CanvasUpdate s) {
-    if (s == CanvasUpdate::PreRender && ++graphicRuns == 1)
+    if (s == CanvasUpdate::PreRender && ++graphicRuns == 1) {
       EXPECT_TRUE(CanvasUpdateRegistry::RegisterCanvasElementForGraphicRebuild(&graphic));  // again, next time
+    }
   };
   CanvasUpdateRegistry::RegisterCanvasElementForLayoutRebuild(&a);
   Player::Step(1.0f / 30);

@@ -17,7 +17,7 @@ std::map<std::string, std::string> DemoContent() {
   PackRun proto = RunPack({"proto", demo + "/proto", (out.path() / "proto" / "demo.pb").string()});
   EXPECT_EQ(proto.status, 0) << proto.output;
   std::map<std::string, std::string> files;
-  for (const fs::path root : {out.path(), fs::path(demo + "/data")})
+  for (const fs::path& root : {out.path(), fs::path(demo + "/data")})
     for (auto& e : fs::recursive_directory_iterator(root))
       if (e.is_regular_file()) files[fs::relative(e.path(), root).generic_string()] = ReadFileBytes(e.path());
   return files;
