@@ -1,5 +1,5 @@
 // Asset bytes of every kind (the first byte picks it): decoded or refused with AssetError,
-// never a crash, whatever the object tree, material or manifest text holds.
+// never a crash, whatever the object tree, material, manifest, clip or state machine text holds.
 #include <cstdint>
 #include <exception>
 #include <span>
@@ -18,8 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   static const engine::AssetKind kinds[] = {engine::AssetKind::Prefab, engine::AssetKind::TextAsset,
                                             engine::AssetKind::Texture2D, engine::AssetKind::Sprite,
-                                            engine::AssetKind::Material, engine::AssetKind::AssetBundleManifest};
-  engine::AssetKind kind = kinds[data[0] % 6];
+                                            engine::AssetKind::Material, engine::AssetKind::AssetBundleManifest,
+                                            engine::AssetKind::Clip, engine::AssetKind::StateMachine};
+  engine::AssetKind kind = kinds[data[0] % (sizeof kinds / sizeof kinds[0])];
   try {
     engine::DecodedAsset a = engine::DecodeAsset(kind, std::span<const uint8_t>(data + 1, size - 1), "fuzz", nullptr);
   } catch (const engine::AssetError&) {

@@ -15,6 +15,8 @@
 #include <nlohmann/json.hpp>
 
 #include "apps/pack/Subcommands.h"
+#include "engine/animation/AnimationClip.h"
+#include "engine/animation/AnimatorController.h"
 #include "engine/assets/AssetBundleWriter.h"
 #include "engine/assets/AssetDecoder.h"
 #include "engine/assets/AssetKind.h"
@@ -74,7 +76,8 @@ json ParseJson(const std::vector<uint8_t>& bytes, const std::string& where) {
 }
 
 bool IsJsonKind(AssetKind k) {
-  return k == AssetKind::Prefab || k == AssetKind::Scene || k == AssetKind::Material || k == AssetKind::Sprite;
+  return k == AssetKind::Prefab || k == AssetKind::Scene || k == AssetKind::Material || k == AssetKind::Sprite ||
+         k == AssetKind::Clip || k == AssetKind::StateMachine;
 }
 
 const SourceAsset* FindAsset(const SourceBundle& b, const std::string& name, const std::string& type) {
@@ -119,6 +122,17 @@ void CheckShape(const SourceAsset& a, const std::string& where) {
       break;
     case AssetKind::Sprite:
       if (!j.is_object() || !j.contains("texture")) throw PackError(where + ": a sprite must be a JSON object naming its \"texture\"");
+      break;
+    case AssetKind::Clip:
+    case AssetKind::StateMachine:
+      try {
+        if (a.kind == AssetKind::Clip)
+          engine::AnimationClip::Check(j.dump());
+        else
+          engine::AnimatorController::Check(j.dump());
+      } catch (const std::exception& e) {
+        throw PackError(where + ": " + e.what());
+      }
       break;
     case AssetKind::Texture2D: {
       engine::Texture2D probe(0, 0);

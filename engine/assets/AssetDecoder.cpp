@@ -1,5 +1,7 @@
 #include "engine/assets/AssetDecoder.h"
 
+#include "engine/animation/AnimationClip.h"
+#include "engine/animation/AnimatorController.h"
 #include "engine/assets/AssetBundleManifest.h"
 #include "engine/assets/AssetReference.h"
 #include "engine/assets/ObjectTree.h"
@@ -141,6 +143,12 @@ DecodedAsset DecodeAsset(AssetKind kind, std::span<const uint8_t> bytes, const s
       break;
     case AssetKind::Material:
       out.object = DecodeMaterial(bytes, name, resolver);
+      break;
+    case AssetKind::Clip:
+      out.object = AnimationClip::Decode(bytes, name);
+      break;
+    case AssetKind::StateMachine:
+      out.object = AnimatorController::Decode(bytes, name);
       break;
     case AssetKind::AssetBundleManifest:
       try {

@@ -9,6 +9,7 @@
 //               "floats": {name: n}, "vectors": {name: [x,y,z,w]}, "matrices": {name: [16 numbers]},
 //               "textures": {name: {"texture": <asset reference>, "offset": [x,y], "scale": [x,y]}}}
 //   AssetBundleManifest  {bundle: [direct dependencies]}
+//   Clip, StateMachine   see engine/animation/AnimationClip.h and AnimatorController.h
 // A shader name no shader carries yet is registered: the material brings its shader.
 #include <cstdint>
 #include <memory>

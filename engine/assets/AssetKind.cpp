@@ -19,6 +19,8 @@ constexpr KindRow kKinds[] = {
     {AssetKind::Sprite, "Sprite", "Sprite"},
     {AssetKind::Material, "Material", "Material"},
     {AssetKind::AssetBundleManifest, "AssetBundleManifest", "AssetBundleManifest"},
+    {AssetKind::Clip, "Clip", "AnimationClip"},
+    {AssetKind::StateMachine, "StateMachine", "AnimatorController"},
 };
 }  // namespace
 
@@ -69,6 +71,8 @@ std::optional<AssetKind> AssetKindForFile(std::string_view fileName) {
   if (ext == "sprite") return AssetKind::Sprite;
   if (ext == "mat") return AssetKind::Material;
   if (ext == "manifest") return AssetKind::AssetBundleManifest;
+  if (ext == "clip") return AssetKind::Clip;
+  if (ext == "statemachine") return AssetKind::StateMachine;
   for (const char* t : {"txt", "bytes", "json", "lua", "xml", "csv", "html", "htm", "yaml", "yml", "fnt"})
     if (ext == t) return AssetKind::TextAsset;
   return std::nullopt;
@@ -78,6 +82,7 @@ bool AssetTypeMatches(std::string_view objectType, std::string_view wanted) {
   if (wanted.empty() || wanted == "Object" || wanted == objectType) return true;
   if (wanted == "Prefab") return objectType == "GameObject";
   if (wanted == "Texture") return objectType == "Texture2D";
+  if (auto kind = AssetKindFromName(wanted)) return objectType == AssetKindObjectType(*kind);
   return false;
 }
 

@@ -9,7 +9,7 @@ namespace engine {
 
 class Object;
 
-enum class AssetKind { Prefab, Scene, TextAsset, Texture2D, Sprite, Material, AssetBundleManifest };
+enum class AssetKind { Prefab, Scene, TextAsset, Texture2D, Sprite, Material, AssetBundleManifest, Clip, StateMachine };
 
 // "Prefab", "Scene", ... as the bundle index writes them; nullopt for an unknown name.
 std::optional<AssetKind> AssetKindFromName(std::string_view name);
@@ -18,12 +18,13 @@ const char* AssetKindName(AssetKind kind);
 // through scene loads, not as objects, and answer "Scene".
 const char* AssetKindObjectType(AssetKind kind);
 // The kind of a source file by its extension, without regard to case: .prefab, .scene, .png,
-// .jpg/.jpeg, .sprite, .mat, .manifest, and text (.txt .bytes .json .lua .xml .csv .html .htm
+// .jpg/.jpeg, .sprite, .mat, .manifest, .clip, .statemachine, and text (.txt .bytes .json .lua .xml .csv .html .htm
 // .yaml .yml .fnt). nullopt for anything else.
 std::optional<AssetKind> AssetKindForFile(std::string_view fileName);
 
 // Whether an object of type `objectType` answers a request for `wanted`: an empty name and
-// "Object" take anything, "Prefab" means "GameObject", "Texture" takes "Texture2D".
+// "Object" take anything, "Prefab" means "GameObject", "Texture" takes "Texture2D", and a kind's name
+// takes its object type ("Clip": "AnimationClip", "StateMachine": "AnimatorController").
 bool AssetTypeMatches(std::string_view objectType, std::string_view wanted);
 bool AssetTypeMatches(const Object& object, std::string_view wanted);
 

@@ -6,6 +6,7 @@
 #include <vector>
 #include <thread>
 
+#include "engine/animation/AnimationPass.h"
 #include "engine/core/Application.h"
 #include "engine/core/MainThreadQueue.h"
 #include "engine/core/Time.h"
@@ -64,6 +65,7 @@ void Player::Step(float dt) {
   }
   w.RunUpdate();
   w.scheduler().ResumeAfterUpdate();
+  AnimationPass::Run(Time::deltaTime());
   w.RunLateUpdate();
   RunHooks(FramePhase::Canvas);
   RunHooks(FramePhase::Render);

@@ -3,7 +3,8 @@
 // Run() paces frames in real time to Application::targetFrameRate.
 //
 // One frame: main-thread queue and frame-begin hooks, Start, fixed steps (FixedUpdate, then
-// the fixed-step hooks such as physics events), Update, routines, LateUpdate, canvas hooks
+// the fixed-step hooks such as physics events), Update, routines, animation (clips and state
+// machines), LateUpdate, canvas hooks
 // (layout, then graphics), render hooks, OnGUI, end-of-frame routines, deferred destroys.
 #include <functional>
 

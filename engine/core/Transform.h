@@ -50,6 +50,11 @@ class Transform : public Component {
   Vector3 TransformDirection(const Vector3& d) const { return rotation() * d; }
   Vector3 InverseTransformDirection(const Vector3& d) const { return Quaternion::Inverse(rotation()) * d; }
   Vector3 forward() const { return rotation() * Vector3::forward(); }
+  // Turns the object so that its forward axis points along `f`, keeping up as near the world's
+  // up as it can (straight up or down included); a zero vector leaves it as it is.
+  void set_forward(const Vector3& f) {
+    if (f.normalized().sqrMagnitude() > 0) set_rotation(Quaternion::LookRotation(f, Vector3::up()));
+  }
   Vector3 up() const { return rotation() * Vector3::up(); }
   Vector3 right() const { return rotation() * Vector3::right(); }
 

@@ -85,6 +85,8 @@ enum class FieldKind {
   Bool, Int, Float, String, Vector2, Vector3, Vector4, Quaternion, Color, Rect, Matrix,
   Reference,  // another engine object (inside the tree, or an asset)
   List,       // a list of any of the above
+  Curve,      // a keyframed float curve
+  Record,     // a plain struct of saved fields
   Json,       // stored as given
 };
 

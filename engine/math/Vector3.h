@@ -36,6 +36,9 @@ struct Vector3 {
     return a + (b - a) * t;
   }
   static Vector3 LerpUnclamped(const Vector3& a, const Vector3& b, float t) { return a + (b - a) * t; }
+  // Turns a towards b and blends the lengths, t clamped to [0, 1]. A zero vector on either side
+  // gives the linear blend; opposite vectors turn about a fixed perpendicular of a.
+  static Vector3 Slerp(const Vector3& a, const Vector3& b, float t);
   static Vector3 Scale(const Vector3& a, const Vector3& b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
   static Vector3 MoveTowards(const Vector3& cur, const Vector3& target, float maxDelta) {
     Vector3 d = target - cur;

@@ -1,0 +1,14 @@
+#pragma once
+// Makes a copy of its template under its object, at the object's position, on every event.
+#include <string>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Object.h"
+#include "framework/cutscene/CutsceneEventScript.h"
+
+class CreateCube : public CutsceneEventScript {
+ public:
+  const char* TypeName() const override { return "CreateCube"; }
+  engine::Ref<engine::GameObject> prefab;
+  void OnEvent(const std::string& messageID) override;
+};

@@ -1,0 +1,5 @@
+#include "framework/cutscene/CutsceneEventScript.h"
+
+#include "engine/core/TypeRegistry.h"
+
+HOSTWERK_COMPONENT(CutsceneEventScript, Behaviour);

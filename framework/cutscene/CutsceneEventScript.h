@@ -1,0 +1,12 @@
+#pragma once
+// Base of the components that react to a cutscene event's text on the event's target.
+#include <string>
+
+#include "engine/core/Behaviour.h"
+
+class CutsceneEventScript : public engine::Behaviour {
+ public:
+  CutsceneEventScript() { SetHooks(0); }
+  const char* TypeName() const override { return "CutsceneEventScript"; }
+  virtual void OnEvent(const std::string& messageID) {}
+};

@@ -1,0 +1,8 @@
+#include "framework/cutscene/CutsceneTarget.h"
+
+#include "engine/core/Transform.h"
+#include "engine/core/TypeRegistry.h"
+
+HOSTWERK_COMPONENT(CutsceneTarget, Behaviour);
+
+void CutsceneTarget::OnDrawGizmos() { engine::Gizmos::DrawIcon(transform()->position(), "Cutscene_Target.tiff"); }

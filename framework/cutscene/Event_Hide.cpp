@@ -1,0 +1,10 @@
+#include "framework/cutscene/Event_Hide.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/TypeRegistry.h"
+
+HOSTWERK_COMPONENT(Event_Hide, CutsceneEventScript);
+
+void Event_Hide::OnEvent(const std::string& messageID) {
+  if (messageID == "HIDE") gameObject()->SetActive(false);
+}

@@ -1,0 +1,11 @@
+#pragma once
+// Deactivates its object on "HIDE".
+#include <string>
+
+#include "framework/cutscene/CutsceneEventScript.h"
+
+class Event_Hide : public CutsceneEventScript {
+ public:
+  const char* TypeName() const override { return "Event_Hide"; }
+  void OnEvent(const std::string& messageID) override;
+};
