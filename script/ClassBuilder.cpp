@@ -124,6 +124,8 @@ void PutSavedField(lua_State* L, const ClassInfo* cls, const engine::FieldInfo& 
     case FieldKind::Rect: return PushSavedAccessors<engine::Rect>(L, name, f, cls, getters, setters);
     case FieldKind::Matrix:
     case FieldKind::List:
+    case FieldKind::Curve:
+    case FieldKind::Record:
     case FieldKind::Json: break;
   }
   throw std::logic_error("binding " + name + ": a saved field of this kind has no script form; bind it by hand");

@@ -29,6 +29,7 @@
 // lookup by name. Overloads are chosen by the kinds of the arguments. A member whose parameter
 // or result is a class scripts do not see (bound by neither macro) makes the bindings fail
 // when a machine is made, naming the member and the class.
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <functional>
@@ -454,11 +455,18 @@ class ClassBuilder {
   // Every saved field of this class (not its bases': they bind their own) as a read-write
   // instance property, with the checks of a load from a prefab; a value of the wrong kind is
   // refused naming the field.
-  ClassBuilder& savedFields() {
+  ClassBuilder& savedFields() { return savedFieldsExcept({}); }
+  // The same but for the fields named, which the binding binds by hand (lists of records, say);
+  // naming a field the class does not save is an error.
+  ClassBuilder& savedFieldsExcept(std::initializer_list<std::string_view> byHand) {
     static_assert(std::is_base_of_v<engine::Component, T>, "saved fields belong to components");
     const engine::TypeInfo* info = engine::TypeRegistry::Of<T>();
     if (!info) throw std::logic_error(std::string(ClassOf<T>()->name) + " is not registered in the type registry");
+    for (std::string_view n : byHand)
+      if (std::none_of(info->fields.begin(), info->fields.end(), [&](const engine::FieldInfo& f) { return f.name == n; }))
+        throw std::logic_error(std::string(ClassOf<T>()->name) + " saves no field '" + std::string(n) + "'");
     for (const engine::FieldInfo& f : info->fields) {
+      if (std::find(byHand.begin(), byHand.end(), std::string_view(f.name)) != byHand.end()) continue;
       if (ApiReference* ref = ApiReference::Recording()) ref->SavedField(ClassOf<T>(), f);
       detail::PutSavedField(L_, ClassOf<T>(), f, r_.gi, r_.si);
     }

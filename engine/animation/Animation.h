@@ -13,7 +13,6 @@ namespace engine {
 class Animation : public Animated {
  public:
   Animation() { SetHooks(0); }
-  const char* TypeName() const override { return "Animation"; }
 
   Ref<AnimationClip> clip;
   std::vector<Ref<AnimationClip>> clips;

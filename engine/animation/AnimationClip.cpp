@@ -4,10 +4,14 @@
 #include <stdexcept>
 
 #include "engine/assets/JsonAsset.h"
+#include "engine/core/TypeRegistry.h"
 #include "engine/core/SavedRecords.h"
 #include "engine/core/Transform.h"
 
 namespace engine {
+
+HOSTWERK_OBJECT(AnimationClip, Object);
+
 namespace {
 using json = nlohmann::json;
 

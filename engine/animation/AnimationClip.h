@@ -32,7 +32,6 @@ class AnimationClip final : public Object {
   };
 
   explicit AnimationClip(std::string name) : Object(std::move(name)) {}
-  const char* TypeName() const override { return "AnimationClip"; }
 
   float length = 0;
   WrapMode wrap = WrapMode::Once;

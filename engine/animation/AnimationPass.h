@@ -7,7 +7,6 @@ namespace engine {
 
 class Animated : public Behaviour {
  public:
-  const char* TypeName() const override { return "Animated"; }
   void OnEnable() override;
   void OnDisable() override;
   // One frame of `deltaSeconds`.

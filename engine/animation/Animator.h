@@ -15,7 +15,6 @@ namespace engine {
 class Animator : public Animated {
  public:
   Animator() { SetHooks(0); }
-  const char* TypeName() const override { return "Animator"; }
 
   Ref<AnimatorController> controller() const { return controller_; }
   // Takes the machine's parameter defaults and its initial state.

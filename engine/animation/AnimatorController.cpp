@@ -4,8 +4,12 @@
 #include <stdexcept>
 
 #include "engine/assets/JsonAsset.h"
+#include "engine/core/TypeRegistry.h"
 
 namespace engine {
+
+HOSTWERK_OBJECT(AnimatorController, Object);
+
 namespace {
 using json = nlohmann::json;
 

@@ -33,7 +33,6 @@ class AnimatorController final : public Object {
   };
 
   explicit AnimatorController(std::string name) : Object(std::move(name)) {}
-  const char* TypeName() const override { return "AnimatorController"; }
 
   std::map<std::string, int32_t, std::less<>> parameters;
   std::vector<std::string> states;

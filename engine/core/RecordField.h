@@ -1,12 +1,15 @@
 #pragma once
 // The saved fields of a record: a plain struct saved inside a component's saved fields (an
-// element of a list, a member), with references inside it. A record lists its fields once, in
-// its own .cpp, with engine::Member (engine/core/SavedRecords.h):
+// element of a list, a member), with references inside it. A record declares its fields once,
+// in its own .cpp, as engine::Field declarations that serve its saved form (through
+// engine/core/SavedRecords.h) and, for a record scripts see, its binding:
 //
+//   constexpr auto kFields = std::make_tuple(engine::Field("time", &CurveConfig::time), ...);
 //   const engine::RecordFields<CurveConfig>& CurveConfig::SavedRecord() {
-//     static const engine::RecordFields<CurveConfig> f{engine::Member("time", &CurveConfig::time), ...};
+//     static const auto f = engine::RecordFieldsOf<CurveConfig>(kFields);
 //     return f;
 //   }
+//   HOSTWERK_BIND(CutsceneEvent) { std::apply([&](auto... d) { (cls.field(d.name, d.get), ...); }, kFields); }
 #include <functional>
 #include <string>
 #include <vector>

@@ -12,6 +12,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <vector>
 
@@ -107,7 +108,7 @@ struct Codec<std::shared_ptr<R>> {
 
 // A saved field of a record that is one of its data members.
 template <class R, class V>
-RecordField<R> Member(std::string name, V R::*member) {
+RecordField<R> RecordMember(std::string name, V R::*member) {
   using Codec = saved::Codec<V>;
   RecordField<R> f;
   f.name = std::move(name);
@@ -115,6 +116,24 @@ RecordField<R> Member(std::string name, V R::*member) {
   f.get = [member](const R& r, nlohmann::json& out, ReferenceWriter& w) { Codec::Write(r.*member, out, w); };
   f.set = [member](R& r, const nlohmann::json& in, ReferenceReader& rd) { r.*member = Codec::Read(in, rd); };
   return f;
+}
+
+// A record's saved fields from its field declarations (engine::Field of data members), in
+// order; the same declarations can bind the fields for scripts.
+template <class R, class... D>
+RecordFields<R> RecordFieldsOf(const std::tuple<D...>& decls) {
+  RecordFields<R> out;
+  std::apply(
+      [&](const auto&... d) {
+        (
+            [&] {
+              static_assert(std::is_member_object_pointer_v<decltype(d.get)>, "a record field is a data member");
+              out.push_back(RecordMember<R>(d.name, d.get));
+            }(),
+            ...);
+      },
+      decls);
+  return out;
 }
 
 // The saved fields of a component class C that derives from the record R, as R lists them.

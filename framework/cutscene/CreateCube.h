@@ -8,7 +8,6 @@
 
 class CreateCube : public CutsceneEventScript {
  public:
-  const char* TypeName() const override { return "CreateCube"; }
   engine::Ref<engine::GameObject> prefab;
   void OnEvent(const std::string& messageID) override;
 };

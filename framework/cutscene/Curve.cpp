@@ -14,12 +14,10 @@
 
 using engine::Vector3;
 
-HOSTWERK_COMPONENT(Curve, Behaviour, engine::Field("points", &Curve::points),
-                   engine::Field("pointsLength", &Curve::pointsLength));
+HOSTWERK_COMPONENT(Curve, engine::Behaviour, engine::Field("points", &Curve::points), engine::Field("pointsLength", &Curve::pointsLength));
 
-HOSTWERK_BIND(Curve) {
-  cls.base<engine::Behaviour>()
-      .method("GetPosition", script::overloads(static_cast<Vector3 (Curve::*)(float)>(&Curve::GetPosition),
+HOSTWERK_WRAP(Curve) {
+  cls.method("GetPosition", script::overloads(static_cast<Vector3 (Curve::*)(float)>(&Curve::GetPosition),
                                                static_cast<Vector3 (Curve::*)(float, bool)>(&Curve::GetPosition)))
       .method("GetForwardNormal", &Curve::GetForwardNormal)
       .method("Interpolate", &Curve::Interpolate);

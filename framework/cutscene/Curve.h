@@ -15,7 +15,6 @@
 class Curve : public engine::Behaviour, public engine::GizmoDrawer {
  public:
   Curve();
-  const char* TypeName() const override { return "Curve"; }
 
   // The padded control list: the first marker, every marker in child order, the last again.
   std::vector<engine::Ref<engine::Transform>> points;

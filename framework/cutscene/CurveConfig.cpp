@@ -1,16 +1,19 @@
 #include "framework/cutscene/CurveConfig.h"
 
+#include <tuple>
+
 #include "engine/core/SavedRecords.h"
 #include "framework/cutscene/Curve.h"
 
+namespace {
+constexpr auto kFields = std::make_tuple(
+    engine::Field("curve", &CurveConfig::curve), engine::Field("lookAtTarget", &CurveConfig::lookAtTarget),
+    engine::Field("time", &CurveConfig::time), engine::Field("autoLookDirection", &CurveConfig::autoLookDirection),
+    engine::Field("animCurve", &CurveConfig::animCurve), engine::Field("softFocus", &CurveConfig::softFocus),
+    engine::Field("targetFocusStrength", &CurveConfig::targetFocusStrength));
+}  // namespace
+
 const engine::RecordFields<CurveConfig>& CurveConfig::SavedRecord() {
-  static const engine::RecordFields<CurveConfig> fields{
-      engine::Member("curve", &CurveConfig::curve),
-      engine::Member("lookAtTarget", &CurveConfig::lookAtTarget),
-      engine::Member("time", &CurveConfig::time),
-      engine::Member("autoLookDirection", &CurveConfig::autoLookDirection),
-      engine::Member("animCurve", &CurveConfig::animCurve),
-      engine::Member("softFocus", &CurveConfig::softFocus),
-      engine::Member("targetFocusStrength", &CurveConfig::targetFocusStrength)};
+  static const auto fields = engine::RecordFieldsOf<CurveConfig>(kFields);
   return fields;
 }

@@ -7,6 +7,5 @@
 class CurvePoint : public engine::Behaviour, public engine::GizmoDrawer {
  public:
   CurvePoint() { SetHooks(0); }
-  const char* TypeName() const override { return "CurvePoint"; }
   void OnDrawGizmos() override;
 };

@@ -12,25 +12,20 @@
 #include "script/ClassBuilder.h"
 #include "script/LuaError.h"
 
-HOSTWERK_COMPONENT(Cutscene, Behaviour, engine::Field("totalTime", &Cutscene::totalTime),
+HOSTWERK_COMPONENT(Cutscene, engine::Behaviour, engine::Field("totalTime", &Cutscene::totalTime),
                    engine::Field("playOnStart", &Cutscene::playOnStart),
                    engine::Field("playEndDestroy", &Cutscene::playEndDestroy),
                    engine::Field("sendMsg", &Cutscene::sendMsg), engine::Field("colliderTag", &Cutscene::colliderTag),
                    engine::Field("scriptName", &Cutscene::scriptName), engine::Field("actions", &Cutscene::actions),
                    engine::Field("events", &Cutscene::events));
 
-HOSTWERK_BIND(Cutscene) {
-  cls.base<engine::Behaviour>()
-      .method("Play", &Cutscene::Play)
-      .method("Stop", &Cutscene::Stop)
-      .field("totalTime", &Cutscene::totalTime)
-      .field("playOnStart", &Cutscene::playOnStart)
-      .field("playEndDestroy", &Cutscene::playEndDestroy)
-      .field("sendMsg", &Cutscene::sendMsg)
-      .field("colliderTag", &Cutscene::colliderTag)
-      .field("scriptName", &Cutscene::scriptName)
+HOSTWERK_WRAP(Cutscene) {
+  // The arrays are sequences of the cutscene's own records, shared with the scripts.
+  cls.savedFieldsExcept({"actions", "events"})
       .field("actions", &Cutscene::actions)
-      .field("events", &Cutscene::events);
+      .field("events", &Cutscene::events)
+      .method("Play", &Cutscene::Play)
+      .method("Stop", &Cutscene::Stop);
 }
 
 void Cutscene::Notify(const script::Values& args) {

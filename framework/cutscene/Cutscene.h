@@ -15,7 +15,6 @@
 class Cutscene : public engine::Behaviour {
  public:
   Cutscene() { SetHooks(0); }
-  const char* TypeName() const override { return "Cutscene"; }
 
   float totalTime = 0;
   bool playOnStart = false;

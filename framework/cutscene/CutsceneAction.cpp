@@ -1,27 +1,29 @@
 #include "framework/cutscene/CutsceneAction.h"
 
+#include <tuple>
+
 #include "engine/animation/Animation.h"
 #include "engine/core/Log.h"
 #include "engine/core/SavedRecords.h"
 #include "framework/cutscene/FollowCurve.h"
 #include "script/ClassBuilder.h"
 
+namespace {
+// Saved and seen by scripts alike.
+constexpr auto kFields = std::make_tuple(
+    engine::Field("name", &CutsceneAction::name), engine::Field("startTime", &CutsceneAction::startTime),
+    engine::Field("target", &CutsceneAction::target), engine::Field("actionId", &CutsceneAction::actionId),
+    engine::Field("actionType", &CutsceneAction::actionType), engine::Field("playing", &CutsceneAction::playing));
+}  // namespace
+
 const engine::RecordFields<CutsceneAction>& CutsceneAction::SavedRecord() {
-  static const engine::RecordFields<CutsceneAction> fields{
-      engine::Member("name", &CutsceneAction::name),         engine::Member("startTime", &CutsceneAction::startTime),
-      engine::Member("target", &CutsceneAction::target),     engine::Member("actionId", &CutsceneAction::actionId),
-      engine::Member("actionType", &CutsceneAction::actionType), engine::Member("playing", &CutsceneAction::playing)};
+  static const auto fields = engine::RecordFieldsOf<CutsceneAction>(kFields);
   return fields;
 }
 
 HOSTWERK_BIND(CutsceneAction) {
-  cls.constructor<>()
-      .field("name", &CutsceneAction::name)
-      .field("startTime", &CutsceneAction::startTime)
-      .field("target", &CutsceneAction::target)
-      .field("actionId", &CutsceneAction::actionId)
-      .field("actionType", &CutsceneAction::actionType)
-      .field("playing", &CutsceneAction::playing);
+  cls.constructor<>();
+  std::apply([&](const auto&... d) { (cls.field(d.name, d.get), ...); }, kFields);
 }
 
 void CutsceneAction::Play() {

@@ -1,25 +1,28 @@
 #include "framework/cutscene/CutsceneEvent.h"
 
+#include <tuple>
+
 #include "engine/core/SavedRecords.h"
 #include "framework/cutscene/Cutscene.h"
 #include "framework/cutscene/CutsceneEventScript.h"
 #include "script/ClassBuilder.h"
 
+namespace {
+// Saved and seen by scripts alike.
+constexpr auto kFields = std::make_tuple(
+    engine::Field("name", &CutsceneEvent::name), engine::Field("startTime", &CutsceneEvent::startTime),
+    engine::Field("messageID", &CutsceneEvent::messageID), engine::Field("target", &CutsceneEvent::target),
+    engine::Field("playing", &CutsceneEvent::playing));
+}  // namespace
+
 const engine::RecordFields<CutsceneEvent>& CutsceneEvent::SavedRecord() {
-  static const engine::RecordFields<CutsceneEvent> fields{
-      engine::Member("name", &CutsceneEvent::name), engine::Member("startTime", &CutsceneEvent::startTime),
-      engine::Member("messageID", &CutsceneEvent::messageID), engine::Member("target", &CutsceneEvent::target),
-      engine::Member("playing", &CutsceneEvent::playing)};
+  static const auto fields = engine::RecordFieldsOf<CutsceneEvent>(kFields);
   return fields;
 }
 
 HOSTWERK_BIND(CutsceneEvent) {
-  cls.constructor<>()
-      .field("name", &CutsceneEvent::name)
-      .field("startTime", &CutsceneEvent::startTime)
-      .field("messageID", &CutsceneEvent::messageID)
-      .field("target", &CutsceneEvent::target)
-      .field("playing", &CutsceneEvent::playing);
+  cls.constructor<>();
+  std::apply([&](const auto&... d) { (cls.field(d.name, d.get), ...); }, kFields);
 }
 
 void CutsceneEvent::Fire(const Cutscene* owner) {

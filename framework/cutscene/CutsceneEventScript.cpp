@@ -2,4 +2,4 @@
 
 #include "engine/core/TypeRegistry.h"
 
-HOSTWERK_COMPONENT(CutsceneEventScript, Behaviour);
+HOSTWERK_COMPONENT(CutsceneEventScript, engine::Behaviour);

@@ -7,6 +7,5 @@
 class CutsceneEventScript : public engine::Behaviour {
  public:
   CutsceneEventScript() { SetHooks(0); }
-  const char* TypeName() const override { return "CutsceneEventScript"; }
   virtual void OnEvent(const std::string& messageID) {}
 };

@@ -6,6 +6,5 @@
 class CutsceneTarget : public engine::Behaviour, public engine::GizmoDrawer {
  public:
   CutsceneTarget() { SetHooks(0); }
-  const char* TypeName() const override { return "CutsceneTarget"; }
   void OnDrawGizmos() override;
 };

@@ -7,7 +7,6 @@
 
 class EventAnyThing : public CutsceneEventScript {
  public:
-  const char* TypeName() const override { return "EventAnyThing"; }
   void OnEvent(const std::string& messageID) override;
   // An optional sign and one or more decimal digits, within the 32-bit signed range.
   static bool IsInt(std::string_view value);

@@ -8,7 +8,6 @@
 
 class Event_Animator : public CutsceneEventScript {
  public:
-  const char* TypeName() const override { return "Event_Animator"; }
   std::string action = "Action";
   void OnEvent(const std::string& messageID) override;
   static bool IsInt(std::string_view value);

@@ -6,6 +6,5 @@
 
 class Event_Hide : public CutsceneEventScript {
  public:
-  const char* TypeName() const override { return "Event_Hide"; }
   void OnEvent(const std::string& messageID) override;
 };

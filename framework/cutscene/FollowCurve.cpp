@@ -10,7 +10,7 @@
 
 using engine::Vector3;
 
-HOSTWERK_COMPONENT(FollowCurve, Behaviour, engine::FieldsOfRecord<FollowCurve>(CurveConfig::SavedRecord()),
+HOSTWERK_COMPONENT(FollowCurve, engine::Behaviour, engine::FieldsOfRecord<FollowCurve>(CurveConfig::SavedRecord()),
                    engine::Field<FollowCurve>("curveConfigs", &FollowCurve::curveConfigs));
 
 void FollowCurve::Play(int index) {

@@ -13,7 +13,6 @@
 class FollowCurve : public engine::Behaviour, public CurveConfig {
  public:
   FollowCurve() { SetHooks(0); }
-  const char* TypeName() const override { return "FollowCurve"; }
 
   std::vector<CurveConfig> curveConfigs;
 

@@ -218,9 +218,13 @@ TEST_F(CutsceneTest, ScriptsSeeTheFieldsAndRecords) {
     a.actionType = CutsceneActionType.Tween
     cs.actions = { a, kept }
     cs.totalTime = 1; cs.sendMsg = false; cs.colliderTag = "Hero"
-    return kept.startTime, kept.target.name, #cs.actions, cs.actions[2].startTime, cs.colliderTag, CutsceneActionType.Animation
+    local ok, err = pcall(function() cs.totalTime = "long" end)
+    return kept.startTime, kept.target.name, #cs.actions, cs.actions[2].startTime, cs.colliderTag,
+           CutsceneActionType.Animation, tostring(ok) .. " " .. tostring(err)
   )");
-  ASSERT_EQ(r.size(), 6u);
+  ASSERT_EQ(r.size(), 7u);
+  EXPECT_NE(r[6].AsString().find("false"), std::string::npos);
+  EXPECT_NE(r[6].AsString().find("Cutscene.totalTime"), std::string::npos) << r[6].AsString();
   EXPECT_EQ(r[0].AsNumber(), 1.5);
   EXPECT_EQ(r[1].AsString(), "Prop");
   EXPECT_EQ(r[2].AsNumber(), 2);
