@@ -32,6 +32,7 @@ using engine::Vector3;
 namespace {
 
 constexpr int kRounds = 15;
+constexpr int kCurveRounds = 60;
 using Clock = std::chrono::steady_clock;
 double Seconds(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
@@ -84,10 +85,10 @@ void CurveBenchmark() {
   Curve* curve = MakeCurve(32, 0);
   engine::Player::Step(0.02f);
   const std::vector<Transform*> pts = Padded(*curve);
-  constexpr int kSamples = 200000;
+  constexpr int kSamples = 50000;  // short rounds, many of them: a noisy neighbour spoils few
   double bestOurs = 1e30, bestLimit = 1e30;
   volatile float sink = 0;
-  for (int round = 0; round < kRounds; ++round) {
+  for (int round = 0; round < kCurveRounds; ++round) {
     auto t0 = Clock::now();
     float acc = 0;
     for (int k = 0; k < kSamples; ++k) acc += curve->GetPosition(static_cast<float>(k) / kSamples).x;
@@ -99,6 +100,7 @@ void CurveBenchmark() {
     bestLimit = std::min(bestLimit, Seconds(t0) / kSamples);
     sink = sink + acc;
   }
+  std::printf("(GetPosition: the best of %d rounds of %d samples)\n", kCurveRounds, kSamples);
   Report("GetPosition on a 32-marker curve", bestOurs, bestLimit, 1.25, "ns", 1e9);
 }
 
