@@ -446,6 +446,68 @@ function Component:GetComponent(p1) end
 ---@class ContactPoint
 ContactPoint = {}
 
+---@class Curve : Behaviour
+Curve = {}
+
+---@overload fun(self: Curve, p1: number, p2: boolean): Vector3
+---@param p1 number
+---@return Vector3
+function Curve:GetPosition(p1) end
+
+---@param p1 number
+---@param p2 number
+---@return Vector3
+function Curve:GetForwardNormal(p1, p2) end
+
+---@param p1 Vector3[]
+---@param p2 number
+---@return Vector3
+function Curve.Interpolate(p1, p2) end
+
+---@class Cutscene : Behaviour
+---@field totalTime number
+---@field playOnStart boolean
+---@field playEndDestroy boolean
+---@field sendMsg boolean
+---@field colliderTag string
+---@field scriptName string
+---@field actions CutsceneAction?[]
+---@field events CutsceneEvent?[]
+Cutscene = {}
+
+function Cutscene:Play() end
+
+function Cutscene:Stop() end
+
+---@class CutsceneAction
+---@field name string
+---@field startTime number
+---@field target GameObject?
+---@field actionId integer
+---@field actionType integer
+---@field playing boolean
+CutsceneAction = {}
+
+---@return CutsceneAction?
+function CutsceneAction.New() end
+
+---@class CutsceneActionType
+---@field Curve integer constant
+---@field Animation integer constant
+---@field Tween integer constant
+CutsceneActionType = {}
+
+---@class CutsceneEvent
+---@field name string
+---@field startTime number
+---@field messageID string
+---@field target GameObject?
+---@field playing boolean
+CutsceneEvent = {}
+
+---@return CutsceneEvent?
+function CutsceneEvent.New() end
+
 ---@class Debug
 Debug = {}
 

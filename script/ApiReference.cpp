@@ -130,7 +130,9 @@ void ApiReference::SavedField(const ClassInfo* cls, const engine::FieldInfo& fie
     case FieldKind::Matrix: type = detail::ClassKindName(ClassOf<engine::Matrix4x4>()); break;
     case FieldKind::Reference: type = detail::ClassKindName(ClassOf<engine::Object>()) + "?"; break;
     case FieldKind::List: type = "any[]"; break;
-    case FieldKind::Json: type = "any"; break;
+    case FieldKind::Json:
+    case FieldKind::Curve:
+    case FieldKind::Record: type = "any"; break;
   }
   Property(cls, field.name.c_str(), type, true, true);
 }
