@@ -16,6 +16,10 @@ HOSTWERK_COMPONENT_ABSTRACT(Tween, Behaviour, Field("from", &Tween::from), Field
 
 namespace {
 
+// Frame times add up with rounding: 0.3 s in frames of 0.1 s reaches 0.99999994 of the way.
+// A run this close to its end (or a delay this close to over) counts as there.
+constexpr float kSnap = 1e-5f;
+
 float BounceOutCurve(float t) {
   constexpr float k = 7.5625f, d = 2.75f;
   if (t < 1 / d) return k * t * t;
@@ -103,7 +107,7 @@ void Tween::Update() {
   float dt = Time::deltaTime();
   if (delayLeft_ > 0) {
     delayLeft_ -= dt;
-    if (delayLeft_ > 0) return;
+    if (delayLeft_ > kSnap * dt) return;
     dt = -delayLeft_;  // the part of the frame after the delay ran out
     delayLeft_ = 0;
   }
@@ -112,7 +116,7 @@ void Tween::Update() {
     factor_ = end;
   } else {
     factor_ += (forward_ ? dt : -dt) / duration;
-    if (forward_ ? factor_ >= 1 : factor_ <= 0) factor_ = end;
+    if (forward_ ? factor_ >= 1 - kSnap : factor_ <= kSnap) factor_ = end;
   }
   if (factor_ == end) {
     Finish();

@@ -81,6 +81,7 @@ TEST_F(TweenTest, ARunWaitsEasesLandsExactlyAndFinishesOnce) {
   } cases[] = {
       {0, 1, Tween::Linear, 10},       {0.55f, 1, Tween::EaseIn, 16}, {0, 0.33f, Tween::BounceOut, 4},
       {0.25f, 0, Tween::Linear, 3},    {0, -1, Tween::EaseOut, 1},    {0, 0, Tween::EaseInOut, 1},
+      {0.2f, 0.3f, Tween::Linear, 5},  // frame times that add up just short of the end
   };
   const Vector3 from{1, 2, 3}, to{0.1f, -7.3f, 1e6f / 3};
   for (const Case& c : cases) {
