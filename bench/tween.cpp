@@ -65,7 +65,10 @@ int main() {
       end
       return onMove, onTurn
     end
-    dirs, spare, spareFns = {}, {}, {}
+    dirs, spareFns = {}, {}
+    -- The same functions on a director that never plays, for the limit (one for all: it
+    -- adds no behaviours to the frame being measured).
+    spare = GameObject.New("Spare"):AddComponent("ZBTweenDirector")
     for i = 1, )" + std::to_string(kDirectors) + R"( do
       local d = GameObject.New("Director"):AddComponent("ZBTweenDirector")
       d:Init()
@@ -73,10 +76,7 @@ int main() {
       d:AddNextPosition(far, 0, 0.1, onMove)
       d:AddNextRotation(turned, 0, 0.1, onTurn)
       dirs[i] = d
-      -- The same functions on directors that never play, for the limit.
-      local s = GameObject.New("Spare"):AddComponent("ZBTweenDirector")
-      local m, t = callbacks(s)
-      spare[i] = s
+      local m, t = callbacks(spare)
       spareFns[#spareFns + 1] = m
       spareFns[#spareFns + 1] = t
     end
@@ -132,7 +132,7 @@ int main() {
       }
     }
     bestCall = std::min(bestCall, Ns(t0) / fnRefs.size());
-    vm->DoString("for i = 1, #spare do spare[i]:Clear() end");
+    vm->DoString("spare:Clear()");
   }
   if (bestQuiet > 1e29 || bestEnding > 1e29) {
     std::fprintf(stderr, "the directors fell out of step: no frame with %s\n", bestQuiet > 1e29 ? "no ends" : "all ends");
