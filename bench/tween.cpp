@@ -5,6 +5,7 @@
 //   step completion: the extra cost of the frame in which all 2,000 steps end, per step
 //     (callback, reprogramming, next run), against one lua_pcall of the same function.
 // Frames and limits are measured interleaved in the same run; each figure is the best round.
+// For information it also prints the frame less an idle frame of the same scene.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -144,6 +145,19 @@ int main() {
               kDirectors, bestQuiet, bestRaw, frameRatio, kRounds, frameRatio <= 2 ? "" : "  ** over target **");
   std::printf("director step completion: ours %.1f ns, limit %.1f ns, ratio %.2f (target <= 3.00, best of %d)%s\n",
               perStep, bestCall, stepRatio, kRounds, stepRatio <= 3 ? "" : "  ** over target **");
+  // For information: the same scene's frame once every queue is idle, the engine's own cost
+  // of a frame over these objects (measured after the rounds, not interleaved with them).
+  vm->DoString("for i = 1, #dirs do dirs[i]:Clear() end");
+  for (int f = 0; f < 2 * kStepFrames; ++f) engine::Player::Step(kFrameTime);
+  double bestIdle = 1e30;
+  for (int f = 0; f < kRounds * kStepFrames; ++f) {
+    const auto t0 = Clock::now();
+    engine::Player::Step(kFrameTime);
+    bestIdle = std::min(bestIdle, Ns(t0));
+  }
+  std::printf("director frame less the idle frame of the same scene (%.0f ns): ours %.0f ns, limit %.0f ns, "
+              "ratio %.2f (for information, best of %d)\n",
+              bestIdle, bestQuiet - bestIdle, bestRaw, (bestQuiet - bestIdle) / bestRaw, kRounds * kStepFrames);
   for (int ref : fnRefs) luaL_unref(L, LUA_REGISTRYINDEX, ref);
   engine::ProcessState::ResetAll();
   return 0;
