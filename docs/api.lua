@@ -902,6 +902,15 @@ PointerEventData.InputButton = {
   Middle = 2,
 }
 
+---@class PositionTween : Tween
+PositionTween = {}
+
+---@param p1 GameObject?
+---@param p2 number
+---@param p3 Vector3
+---@return PositionTween?
+function PositionTween.Begin(p1, p2, p3) end
+
 ---@class Quaternion
 ---@field eulerAngles Vector3 read only
 ---@field normalized Quaternion read only
@@ -1086,6 +1095,15 @@ function ResourceManager:UnloadAssetBundle(p1) end
 ---@param p1 string
 ---@return Object?
 function ResourceManager.ResourceLoad(p1) end
+
+---@class RotationTween : Tween
+RotationTween = {}
+
+---@param p1 GameObject?
+---@param p2 number
+---@param p3 Vector3
+---@return RotationTween?
+function RotationTween.Begin(p1, p2, p3) end
 
 ---@class RuntimePlatform
 ---@field OSXEditor integer constant
@@ -1483,6 +1501,20 @@ function Transform:TransformDirection(p1) end
 ---@return Vector3
 function Transform:InverseTransformDirection(p1) end
 
+---@class Tween : Behaviour
+---@field from Vector3
+---@field to Vector3
+---@field delay number
+---@field duration number
+---@field method integer
+---@field running boolean read only
+Tween = {}
+
+---@param p1 boolean
+function Tween:Play(p1) end
+
+function Tween:ResetToBeginning() end
+
 ---@class UIBehaviour : Behaviour
 ---@field rectTransform RectTransform? read only
 UIBehaviour = {}
@@ -1739,6 +1771,31 @@ function ZBNativeBridge.SendToSdk(p1) end
 
 ---@param p1 string
 function ZBNativeBridge:OnResult(p1) end
+
+---@class ZBTweenDirector : Behaviour
+---@field m_actor Object?
+ZBTweenDirector = {}
+
+---@overload fun(self: ZBTweenDirector, p1: Vector3, p2: Vector3)
+function ZBTweenDirector:Init() end
+
+---@overload fun(self: ZBTweenDirector, p1: Vector3, p2: number, p3: number, p4: function, p5: integer)
+---@param p1 Vector3
+---@param p2 number
+---@param p3 number
+---@param p4 function
+function ZBTweenDirector:AddNextPosition(p1, p2, p3, p4) end
+
+---@overload fun(self: ZBTweenDirector, p1: Vector3, p2: number, p3: number, p4: function, p5: integer)
+---@param p1 Vector3
+---@param p2 number
+---@param p3 number
+---@param p4 function
+function ZBTweenDirector:AddNextRotation(p1, p2, p3, p4) end
+
+function ZBTweenDirector:Play() end
+
+function ZBTweenDirector:Clear() end
 
 ---@class ZIP
 ---@field DirectorySeparatorChar string
