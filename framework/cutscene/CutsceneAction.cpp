@@ -5,6 +5,7 @@
 #include "engine/animation/Animation.h"
 #include "engine/core/Log.h"
 #include "engine/core/SavedRecords.h"
+#include "engine/tween/Tween.h"
 #include "framework/cutscene/FollowCurve.h"
 #include "script/ClassBuilder.h"
 
@@ -33,9 +34,7 @@ void CutsceneAction::Play() {
   go->SetActive(true);
   switch (actionType) {
     case CutsceneActionType::Tween:
-      // Tweens are not part of the engine yet: say so instead of silently doing nothing.
-      engine::Log::Error("Cutscene action '" + name + "': tween actions are not supported yet; '" + go->name() +
-                         "' was activated only");
+      if (auto* tween = go->GetComponent<engine::Tween>()) tween->Play(true);
       break;
     case CutsceneActionType::Animation:
       if (auto* anim = go->GetComponent<engine::Animation>()) anim->Play();

@@ -41,7 +41,8 @@ constexpr const char* kIntro = R"({"name": "Intro",
       {"type": "Animation", "clip": {"asset": "Wave", "type": "Clip"}},
       {"type": "Animator", "controller": {"asset": "Hero", "type": "StateMachine"}},
       {"type": "EventAnyThing"}, {"type": "CutsceneTarget"}]},
-    {"name": "Sign", "active": false},
+    {"name": "Sign", "active": false, "components": [
+      {"type": "PositionTween", "enabled": false, "from": [0, 0, 0], "to": [0, 2, 0], "duration": 0.25}]},
     {"name": "Spawner", "components": [{"type": "CreateCube", "prefab": {"asset": "Cube", "type": "Prefab"}}]}]})";
 
 constexpr const char* kWave = R"({"length": 0.5, "wrap": "once", "curves": [
@@ -118,9 +119,9 @@ TEST_F(CutsceneBundleTest, APackedCutscenePlaysEndToEnd) {
   EXPECT_EQ(animator->GetInteger("Action"), 3);
   EXPECT_EQ(animator->currentState(), "Wave");
   EXPECT_FALSE(hero->gameObject()->activeSelf());
-  // The tween action activated its target and said it cannot tween; the spawner made a cube.
+  // The tween action activated its target and played its tween to the end; the spawner made a cube.
   EXPECT_TRUE(root->Find("Sign")->gameObject()->activeSelf());
-  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "'slide': tween actions are not supported yet"));
+  ExpectNear(root->Find("Sign")->localPosition(), {0, 2, 0});
   engine::Transform* spawner = root->Find("Spawner");
   ASSERT_EQ(spawner->childCount(), 1);
   EXPECT_EQ(spawner->GetChild(0)->gameObject()->name(), "Cube(Clone)");

@@ -8,6 +8,8 @@
 #include "engine/animation/Animation.h"
 #include "engine/core/Log.h"
 #include "engine/physics/BoxCollider.h"
+#include "engine/tween/PositionTween.h"
+#include "engine/tween/RotationTween.h"
 #include "framework/cutscene/CutsceneEventScript.h"
 #include "framework/cutscene/EventAnyThing.h"
 #include "framework/cutscene/FollowCurve.h"
@@ -150,23 +152,37 @@ TEST_F(CutsceneTest, CurveActionsDriveTheFollowerWhileTheRunLasts) {
   ExpectNear(cam->transform()->position(), path->GetPosition(0.75f));
 }
 
-TEST_F(CutsceneTest, AnimationActionsPlayTheDefaultClipAndTweensAreRefused) {
+TEST_F(CutsceneTest, AnimationAndTweenActionsPlayTheDefaultClipAndTheFirstTween) {
   GameObject* dancer = GameObject::Create("Dancer");
   auto* anim = dancer->AddComponent<engine::Animation>();
   auto clip = engine::AnimationClip::Decode(
       std::span<const uint8_t>(reinterpret_cast<const uint8_t*>("{\"length\": 10}"), 14), "Dance");
   anim->clip = clip.get();
   GameObject* tweened = GameObject::Create("Tweened");
+  auto* slide = tweened->AddComponent<engine::PositionTween>();
+  slide->set_enabled(false);  // as a prefab keeps it: waits for the cutscene
+  slide->from = {0, 0, 0};
+  slide->to = {4, 0, 0};
+  slide->duration = 0.5f;
+  tweened->AddComponent<engine::RotationTween>()->set_enabled(false);  // not the first: stays idle
+  GameObject* plain = GameObject::Create("Plain");  // no tween: only activated
+  plain->SetActive(false);
   tweened->SetActive(false);
   Cutscene* c = MakeCutscene(3);
   auto tween = Action(0, tweened, CutsceneActionType::Tween);
   tween->name = "slide";
-  c->actions = {Action(0, dancer, CutsceneActionType::Animation), tween};
+  c->actions = {Action(0, dancer, CutsceneActionType::Animation), tween, Action(0, plain, CutsceneActionType::Tween)};
   LogCapture log;
   Frames(1);
   EXPECT_TRUE(anim->isPlaying());
   EXPECT_TRUE(tweened->activeSelf());
-  EXPECT_TRUE(log.Contains(LogLevel::Error, "'slide': tween actions are not supported yet"));
+  EXPECT_TRUE(plain->activeSelf());
+  EXPECT_TRUE(slide->running());
+  EXPECT_FALSE(tweened->GetComponent<engine::RotationTween>()->running());
+  Frames(3);
+  EXPECT_FALSE(slide->running());
+  EXPECT_EQ(tweened->transform()->localPosition(), engine::Vector3(4, 0, 0));
+  EXPECT_TRUE(log.Texts(LogLevel::Error).empty());
 }
 
 TEST_F(CutsceneTest, PlayAndStopFromScripts) {
