@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -32,6 +33,9 @@ namespace pack {
 namespace {
 
 constexpr const char* kManifestBundle = "PublishAssets";
+// The packed file's data in a package starts on a page boundary.
+constexpr size_t kAlignment = 4096;
+constexpr uint16_t kAlignmentField = 0x4877;  // a private extra field: padding only
 
 std::string ReadFile(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -221,12 +225,20 @@ int RunApp(const std::vector<std::string>& args) {
 
   if (out.extension() == ".apk") {
     // A zip laid out like an Android package: the content folder is "assets/". The archive
-    // replaces the file there only once written whole.
+    // replaces the file there only once written whole. The packed file comes first, stored and
+    // page-aligned, so that the player reads it in place; the other entries are deflated.
     auto zip = engine::ZipArchive::Open(out, engine::ZipArchive::Mode::Create);
-    zip.SetCompressionLevel(6);
     for (auto& [name, bytes] : entries) {
-      auto idx = zip.AddFile("assets/" + name, std::string_view(bytes));
+      const std::string stored = "assets/" + name;
+      const bool packedFile = name == "data.zembrio";
+      zip.SetCompressionLevel(packedFile ? 0 : 6);
+      auto idx = zip.AddFile(stored, std::string_view(bytes));
       zip.SetModificationTime(idx, 315532800);  // fixed stamp: same input, same bytes
+      if (packedFile) {
+        // Its local header starts the archive: 30 bytes, the name, then this padding field.
+        const size_t header = 30 + stored.size() + 4;
+        zip.SetLocalExtraField(idx, kAlignmentField, std::vector<uint8_t>((kAlignment - header % kAlignment) % kAlignment));
+      }
     }
     zip.Commit();
   } else {

@@ -455,6 +455,13 @@ void ZipArchive::SetModificationTime(uint64_t index, std::time_t mtime) {
   if (zip_file_set_mtime(handle(), index, mtime, 0) != 0) Fail("cannot set the time of entry " + std::to_string(index));
 }
 
+void ZipArchive::SetLocalExtraField(uint64_t index, uint16_t id, std::span<const uint8_t> data) {
+  if (data.size() > 0xffff - 4) throw ZipError(name_ + ": extra field too large");
+  if (zip_file_extra_field_set(handle(), index, id, ZIP_EXTRA_FIELD_NEW, data.data(), static_cast<zip_uint16_t>(data.size()),
+                               ZIP_FL_LOCAL) != 0)
+    Fail("cannot set an extra field of entry " + std::to_string(index));
+}
+
 void ZipArchive::Remove(uint64_t index) {
   if (readOnly_) throw ZipError(name_ + ": archive is read-only");
   if (zip_delete(handle(), index) != 0) Fail("cannot remove entry " + std::to_string(index));

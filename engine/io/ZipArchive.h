@@ -100,6 +100,8 @@ class ZipArchive {
   // Adds a folder entry ("a/b" is stored as "a/b/"); an existing one is kept.
   uint64_t AddDirectory(std::string_view name);
   void SetModificationTime(uint64_t index, std::time_t mtime);
+  // An extra field in the entry's local header only (padding that aligns the entry's data).
+  void SetLocalExtraField(uint64_t index, uint16_t id, std::span<const uint8_t> data);
   void Remove(uint64_t index);
   void Remove(std::string_view name);  // throws when missing
 

@@ -35,6 +35,7 @@
 #include "framework/files/Tools.h"
 #include "framework/net/ByteBuffer.h"
 #include "framework/provisioning/BootStatus.h"
+#include "framework/provisioning/PackedSource.h"
 #include "framework/provisioning/PatchInfo.h"
 #include "framework/provisioning/ResourceUnpacker.h"
 #include "framework/provisioning/ResourceWriter.h"
@@ -98,6 +99,20 @@ int32_t IdOf(const json& doc, const char* key, const std::string& what) {
   if (text.empty() || ec != std::errc() || end != text.data() + text.size())
     throw std::runtime_error(what + ": \"" + key + "\" is not a whole number: " + it->dump());
   return value;
+}
+
+// The packed file of a zip package ("jar:file://<package>!/<entry>"), in place or inflated as it
+// is read; nullopt for other URLs.
+std::optional<PackedSource> OpenPackageEntry(const std::string& url) {
+  constexpr std::string_view kJar = "jar:file://";
+  if (url.compare(0, kJar.size(), kJar) != 0) return std::nullopt;
+  const size_t bang = url.find("!/", kJar.size());
+  if (bang == std::string::npos) return std::nullopt;
+  try {
+    return PackedSource::OpenPackageEntry(url.substr(kJar.size(), bang - kJar.size()), url.substr(bang + 2));
+  } catch (const std::exception& e) {
+    throw std::runtime_error("extraction stopped: cannot fetch " + url + ": " + e.what());
+  }
 }
 
 void RemoveFolder(const std::string& folder) {
@@ -211,15 +226,27 @@ engine::Routine GameManager::OnExtractResource() {
 
   if (!deviceMarker || *deviceMarker != packagedMarker) {
     const std::string packedUrl = resPath + AppConst::FinalSingleFile;
-    auto fetch = engine::UrlFetcher::Fetch(packedUrl);
-    co_await fetch;
-    if (!fetch->error().empty()) {
-      const std::string why = "extraction stopped: cannot fetch " + packedUrl + ": " + fetch->error();
+    // A zip package's packed file is read straight from the package; anything else is fetched
+    // (a local file is mapped) and stays in the fetch until the end.
+    std::optional<PackedSource> packed;
+    std::string why;
+    try {
+      packed = OpenPackageEntry(packedUrl);
+    } catch (const std::exception& e) {
+      why = e.what();
+    }
+    std::shared_ptr<engine::UrlFetch> fetch;
+    if (!packed && why.empty()) {
+      fetch = engine::UrlFetcher::Fetch(packedUrl);
+      co_await fetch;
+      if (!fetch->error().empty()) why = "extraction stopped: cannot fetch " + packedUrl + ": " + fetch->error();
+      else packed.emplace(fetch->data());
+    }
+    if (!why.empty()) {
       BootStatus::Fail(BootStatus::Failure::Package, why);
       throw std::runtime_error(why);
     }
-    // The packed file stays in the fetch (mapped when it is a local file) until the end.
-    ResourceUnpacker unpacker(fetch->data(), dataPath, packedUrl,
+    ResourceUnpacker unpacker(std::move(*packed), dataPath, packedUrl,
                               std::min(4u, std::max(1u, std::thread::hardware_concurrency())));
     const int32_t count = unpacker.count();
     while (!unpacker.done()) {
@@ -234,7 +261,6 @@ engine::Routine GameManager::OnExtractResource() {
         co_await engine::NextFrame{};
       }
     }
-    fetch.reset();
     // Only now, with the entries on the disk: a start that stopped midway (or lost power) finds
     // the old marker (or none) and unpacks again.
     engine::AtomicFile::FlushBatch(dataPath);

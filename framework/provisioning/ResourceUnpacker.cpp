@@ -8,6 +8,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include <zlib.h>
+
+#include "engine/io/Crc32.h"
+
 namespace fs = std::filesystem;
 
 // A few threads that write one batch's files side by side.
@@ -68,10 +72,28 @@ class ResourceUnpacker::Pool {
   std::vector<std::thread> threads_;
 };
 
+namespace {
+
+uint32_t LittleEndian(std::span<const uint8_t> bytes) {
+  uint32_t v = 0;
+  for (size_t i = 0; i < bytes.size(); ++i) v |= static_cast<uint32_t>(bytes[i]) << (8 * i);
+  return v;
+}
+
+}  // namespace
+
 ResourceUnpacker::ResourceUnpacker(std::span<const uint8_t> packed, fs::path root, std::string source, unsigned threads)
-    : bytes_(packed), writer_(std::move(root)), source_(std::move(source)) {
+    : ResourceUnpacker(PackedSource(packed), std::move(root), std::move(source), threads) {}
+
+ResourceUnpacker::ResourceUnpacker(PackedSource packed, fs::path root, std::string source, unsigned threads)
+    : packed_(std::move(packed)),
+      checkCrc_(packed_.expectedCrc().has_value()),
+      writer_(std::move(root)),
+      source_(std::move(source)) {
   try {
-    count_ = static_cast<int32_t>(ReadLE(4, "an int"));
+    const auto countBytes = packed_.Take(4, "an int");
+    if (checkCrc_) crc_ = static_cast<uint32_t>(crc32(0, countBytes.data(), 4));
+    count_ = static_cast<int32_t>(LittleEndian(countBytes));
   } catch (const std::exception& e) {
     throw std::runtime_error("extraction stopped: " + source_ + " has no entry count: " + e.what());
   }
@@ -82,45 +104,78 @@ ResourceUnpacker::ResourceUnpacker(std::span<const uint8_t> packed, fs::path roo
 
 ResourceUnpacker::~ResourceUnpacker() = default;
 
-void ResourceUnpacker::Need(size_t count, const char* what) const {
-  const size_t left = bytes_.size() - pos_;
-  if (left < count)
-    throw std::out_of_range(std::string("ByteBuffer: end of stream reading ") + what + " (needs " +
-                            std::to_string(count) + " bytes at position " + std::to_string(pos_) + ", " +
-                            std::to_string(left) + " left)");
-}
 
-uint32_t ResourceUnpacker::ReadLE(size_t width, const char* what) {
-  Need(width, what);
-  uint32_t v = 0;
-  for (size_t i = 0; i < width; ++i) v |= static_cast<uint32_t>(bytes_[pos_ + i]) << (8 * i);
-  pos_ += width;
-  return v;
-}
-
+// The entry's path and byte count; its data is taken later (TakeData or in pieces).
 ResourceUnpacker::Entry ResourceUnpacker::ReadEntry() {
   Entry e;
   e.index = read_;
-  Need(2, "a string length");
-  const size_t length = bytes_[pos_] | (static_cast<size_t>(bytes_[pos_ + 1]) << 8);
-  Need(2 + length, "a string");
-  e.path = std::string_view(reinterpret_cast<const char*>(bytes_.data() + pos_ + 2), length);
-  pos_ += 2 + length;
+  std::span<const uint8_t> lengthBytes, path;
   try {
-    const auto count = static_cast<int32_t>(ReadLE(4, "a byte count"));
-    if (count < 0) {
-      pos_ -= 4;
+    lengthBytes = packed_.Take(2, "a string length");
+    path = packed_.Take(lengthBytes[0] | (static_cast<size_t>(lengthBytes[1]) << 8), "a string");
+  } catch (const std::exception& err) {
+    throw EntryError(e.index, {}, err.what());
+  }
+  e.path.assign(reinterpret_cast<const char*>(path.data()), path.size());
+  try {
+    const auto count = static_cast<int32_t>(LittleEndian(packed_.Take(4, "a byte count")));
+    if (count < 0)
       throw std::out_of_range("ByteBuffer: negative byte count " + std::to_string(count) + " at position " +
-                              std::to_string(pos_));
-    }
-    Need(static_cast<size_t>(count), "bytes");
-    e.data = bytes_.subspan(pos_, static_cast<size_t>(count));
-    pos_ += static_cast<size_t>(count);
+                              std::to_string(packed_.position() - 4));
+    e.size = static_cast<size_t>(count);
   } catch (const std::exception& err) {
     throw EntryError(e.index, e.path, err.what());
   }
+  // In place the three parts are one run of the packed bytes.
+  if (!packed_.streamed()) e.header = std::span<const uint8_t>(lengthBytes.data(), 2 + path.size() + 4);
   ++read_;
   return e;
+}
+
+void ResourceUnpacker::TakeData(Entry& e) {
+  try {
+    e.data = packed_.Take(e.size, "bytes");
+  } catch (const std::exception& err) {
+    throw EntryError(e.index, e.path, err.what());
+  }
+}
+
+// An entry larger than a batch: read and written a piece at a time.
+void ResourceUnpacker::WriteInPieces(Entry& e, const fs::path& target) {
+  constexpr size_t kPiece = size_t{1} << 20;
+  packed_.Need(e.size, "bytes");
+  engine::AtomicFile out(target, engine::AtomicFile::Sync::Batch);
+  engine::Crc32 crc;
+  for (size_t left = e.size; left > 0;) {
+    const auto piece = packed_.Take(std::min(left, kPiece), "bytes");
+    if (checkCrc_) crc.Update(piece);
+    out.Write(piece);
+    left -= piece.size();
+    packed_.Recycle();
+  }
+  out.Commit();
+  e.crc = crc.Value();
+}
+
+// Folds a written entry into the running CRC, in entry order.
+void ResourceUnpacker::Check(const Entry& e) {
+  if (!checkCrc_) return;
+  crc_ = static_cast<uint32_t>(crc32(crc_, e.header.data(), static_cast<uInt>(e.header.size())));
+  crc_ = static_cast<uint32_t>(crc32_combine64(crc_, e.crc, static_cast<z_off64_t>(e.size)));
+}
+
+void ResourceUnpacker::CheckEnd() {
+  try {
+    const auto rest = packed_.Rest();
+    if (!checkCrc_) return;
+    engine::Crc32 tail;
+    tail.Update(rest);
+    crc_ = static_cast<uint32_t>(crc32_combine64(crc_, tail.Value(), static_cast<z_off64_t>(rest.size())));
+  } catch (const std::exception& err) {
+    throw std::runtime_error("extraction stopped: " + source_ + ": " + err.what());
+  }
+  if (crc_ != *packed_.expectedCrc())
+    throw std::runtime_error("extraction stopped: " + source_ + " is damaged: its CRC does not match");
 }
 
 std::runtime_error ResourceUnpacker::EntryError(int32_t index, std::string_view path, const std::string& what) const {
@@ -137,34 +192,48 @@ int32_t ResourceUnpacker::WriteNext(int32_t max) {
   std::vector<Pending> batch;
   std::unordered_set<std::string> targets;
   std::optional<std::runtime_error> stop;
-  while (static_cast<int32_t>(batch.size()) < max && (carried_ || read_ < count_)) {
+  size_t bytes = 0;
+  while (static_cast<int32_t>(batch.size()) < max && (carried_ || read_ < count_) && bytes < kBatchBytes) {
     Entry e;
     fs::path target;
     try {
       if (carried_) {
-        e = *carried_;
+        e = std::move(*carried_);
         carried_.reset();
       } else {
-        try {
-          e = ReadEntry();
-        } catch (const std::runtime_error&) {
-          throw;
-        } catch (const std::exception& err) {
-          throw EntryError(read_, {}, err.what());
-        }
+        e = ReadEntry();
       }
+      bool clash = false;
       try {
         target = writer_.Resolve(e.path);
         // Written side by side, two entries for one file (or one file below the other) would
         // race: the later one waits for the next batch.
-        bool clash = targets.count(target.native()) > 0;
+        clash = targets.count(target.native()) > 0;
         for (fs::path p = target.parent_path(); !clash && p.native().size() > writer_.root().native().size();
              p = p.parent_path())
           clash = targets.count(p.native()) > 0;
-        if (clash) {
-          carried_ = e;
-          break;
+      } catch (const std::exception& err) {
+        throw EntryError(e.index, e.path, err.what());
+      }
+      // An entry larger than a batch is a batch of its own.
+      if (clash || (e.size > kBatchBytes && !batch.empty())) {
+        carried_ = std::move(e);
+        break;
+      }
+      if (e.size > kBatchBytes) {
+        try {
+          writer_.Prepare(e.path);
+          WriteInPieces(e, target);
+        } catch (const std::exception& err) {
+          throw EntryError(e.index, e.path, err.what());
         }
+        Check(e);
+        ++written_;
+        if (done()) CheckEnd();
+        return 1;
+      }
+      TakeData(e);
+      try {
         writer_.Prepare(e.path);
       } catch (const std::exception& err) {
         throw EntryError(e.index, e.path, err.what());
@@ -173,16 +242,23 @@ int32_t ResourceUnpacker::WriteNext(int32_t max) {
       stop.emplace(err);
       break;
     }
+    bytes += e.size;
     targets.insert(target.native());
-    batch.push_back({e, std::move(target), {}});
+    batch.push_back({std::move(e), std::move(target), {}});
   }
 
-  pool_->Run(batch.size(), [&batch](size_t i) {
+  const bool crc = checkCrc_;
+  pool_->Run(batch.size(), [&batch, crc](size_t i) {
+    Entry& e = batch[i].entry;
     try {
-      ResourceWriter::WriteWhole(batch[i].target, batch[i].entry.data.data(), batch[i].entry.data.size(),
-                                 engine::AtomicFile::Sync::Batch);
-    } catch (const std::exception& e) {
-      batch[i].error = e.what();
+      if (crc) {
+        engine::Crc32 sum;
+        sum.Update(e.data);
+        e.crc = sum.Value();
+      }
+      ResourceWriter::WriteWhole(batch[i].target, e.data.data(), e.data.size(), engine::AtomicFile::Sync::Batch);
+    } catch (const std::exception& err) {
+      batch[i].error = err.what();
     }
   });
   // The first failure in entry order stops the unpacking, as one write after another would.
@@ -191,8 +267,11 @@ int32_t ResourceUnpacker::WriteNext(int32_t max) {
       written_ += static_cast<int32_t>(i);
       throw EntryError(batch[i].entry.index, batch[i].entry.path, batch[i].error);
     }
+    Check(batch[i].entry);
   }
   written_ += static_cast<int32_t>(batch.size());
+  packed_.Recycle();
   if (stop) throw *stop;
+  if (done()) CheckEnd();
   return static_cast<int32_t>(batch.size());
 }

@@ -5,8 +5,10 @@
 
 #include "engine/core/Log.h"
 #include "engine/io/AtomicFile.h"
+#include "engine/io/MappedZipEntry.h"
 #include "engine/io/ZipArchive.h"
 #include "framework/net/ByteBuffer.h"
+#include "framework/provisioning/ResourceUnpacker.h"
 
 namespace boot {
 namespace {
@@ -115,7 +117,7 @@ struct Entry {
   std::string data;
 };
 fs::path HandMadePackage(const fs::path& where, const std::string& name, int32_t count, const std::vector<Entry>& entries,
-                         size_t cut = 0) {
+                         size_t cut = 0, bool stored = false) {
   ByteBuffer b;
   b.WriteInt(count);
   for (auto& e : entries) {
@@ -126,7 +128,9 @@ fs::path HandMadePackage(const fs::path& where, const std::string& name, int32_t
   if (cut) packed.resize(packed.size() - cut);
   const fs::path apk = where / name;
   auto zip = engine::ZipArchive::Open(apk, engine::ZipArchive::Mode::Create);
+  if (stored) zip.SetCompressionLevel(0);
   zip.AddFile("assets/data.zembrio", std::span<const uint8_t>(packed));
+  zip.SetCompressionLevel(-1);
   zip.AddFile("assets/fileInfoMD5.zembrioinfo", std::string_view("hand-made " + name));
   zip.AddFile("assets/patch_info.json", std::string_view(R"({"B_ID": 1, "P_ID": 1})"));
   zip.Commit();
@@ -201,11 +205,12 @@ TEST_F(ExtractionTest, HostileOrDamagedPackedFilesStopTheChainAndWriteNothingOut
       {"negative count", -1, {}, 0, "announces -1 entries", {}},
       {"empty packed file", 0, {}, 4, "has no entry count", {}},
   };
+  for (const bool stored : {false, true})
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(std::string(c.name) + (stored ? ", stored" : ", deflated"));
     fs::remove_all(dataFolder());
     fs::remove("/tmp/hostwerk-absolute-entry.txt");
-    const fs::path apk = HandMadePackage(dir.path(), std::string(c.name) + ".apk", c.count, c.entries, c.cut);
+    const fs::path apk = HandMadePackage(dir.path(), std::string(c.name) + ".apk", c.count, c.entries, c.cut, stored);
     engine::LogCapture log;
     Restart(apk);
     RunUntil([] { return false; }, 20);
@@ -254,6 +259,100 @@ TEST_F(ExtractionTest, AWriteThatFailsMidwayLeavesTheOldFileWhole) {
   Restart(apk);
   ASSERT_TRUE(RunUntil([&] { return ReadText(marker(1)) != "an earlier package"; }));
   EXPECT_EQ(ReadText(patchData(1) / "big.bin"), std::string(256 * 1024, 'n'));
+}
+
+// The same package as another tool would build it: every entry deflated.
+fs::path Deflated(const fs::path& package, const fs::path& out) {
+  auto from = engine::ZipArchive::Open(package);
+  auto to = engine::ZipArchive::Open(out, engine::ZipArchive::Mode::Create);
+  to.SetCompressionLevel(6);
+  for (const auto& e : from.Entries()) to.AddFile(e.name, std::span<const uint8_t>(from.Read(e.index)));
+  to.Commit();
+  return out;
+}
+
+// Where the first entry's data starts in a zip file (its local header begins the file).
+size_t FirstEntryData(const std::string& zip) {
+  const auto byte = [&](size_t i) { return static_cast<size_t>(static_cast<uint8_t>(zip[i])); };
+  return 30 + (byte(26) | byte(27) << 8) + (byte(28) | byte(29) << 8);
+}
+
+std::map<std::string, std::string> ContentWithALargeFile() {
+  auto files = PlainFiles(30);
+  // Larger than a batch: written in pieces.
+  std::string large(ResourceUnpacker::kBatchBytes + 123457, '\0');
+  uint32_t x = 12345;
+  for (auto& c : large) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+  files["data/large.bin"] = large;
+  files["data/empty.txt"] = "";
+  return files;
+}
+
+TEST_F(ExtractionTest, StoredAndDeflatedPackagesGiveTheSameFolder) {
+  auto files = GameContent();
+  auto extra = ContentWithALargeFile();
+  files.insert(extra.begin(), extra.end());
+  const fs::path stored = BuildPackage(dir.path(), files, 4, 1);
+  const fs::path deflated = Deflated(stored, dir.path() / "deflated.apk");
+
+  // The tool stores the packed file, its data on a page boundary, and deflates the rest.
+  auto inPlace = engine::MappedZipEntry::Map(stored, "assets/data.zembrio");
+  ASSERT_TRUE(inPlace.has_value());
+  EXPECT_EQ(inPlace->offset() % 4096, 0u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(inPlace->bytes().data()), inPlace->bytes().size()),
+            PackagedEntry(stored, "data.zembrio"));
+  EXPECT_FALSE(engine::MappedZipEntry::Map(stored, "assets/patch_info.json").has_value()) << "deflated";
+  EXPECT_FALSE(engine::MappedZipEntry::Map(deflated, "assets/data.zembrio").has_value());
+
+  std::map<fs::path, std::string> first;
+  for (const fs::path& package : {stored, deflated}) {
+    SCOPED_TRACE(package.filename().string());
+    fs::remove_all(device());
+    engine::LogCapture log;
+    Restart(package);
+    ASSERT_TRUE(RunUntil([&] { return MainCalls() == 1; }));
+    EXPECT_EQ(log.Count(LogLevel::Error, ""), 0u);
+    std::map<fs::path, std::string> folder;
+    for (auto& rel : FilesBelow(patchData(4))) folder[rel] = ReadText(patchData(4) / rel);
+    EXPECT_EQ(folder.size(), files.size() + 1) << "every file and the marker";
+    for (auto& [rel, text] : files) EXPECT_TRUE(folder[rel] == text) << rel;
+    if (first.empty()) first = folder;
+    else EXPECT_TRUE(folder == first) << "byte-identical folders";
+  }
+}
+
+TEST_F(ExtractionTest, ADamagedOrTruncatedPackageStopsWithoutAMarker) {
+  const fs::path good = BuildPackage(dir.path(), ContentWithALargeFile(), 4, 1);
+  const std::string storedBytes = ReadText(good);
+  const std::string deflatedBytes = ReadText(Deflated(good, dir.path() / "deflated.apk"));
+  struct Case {
+    const char* name;
+    const std::string* package;
+    bool truncate;  // else one byte of the packed file's data is changed
+    const char* error;
+  };
+  const Case cases[] = {
+      {"stored, damaged", &storedBytes, false, "its CRC does not match"},
+      {"stored, truncated", &storedBytes, true, "cannot fetch"},
+      {"deflated, damaged", &deflatedBytes, false, "extraction stopped"},
+      {"deflated, truncated", &deflatedBytes, true, "cannot fetch"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bytes = *c.package;
+    if (c.truncate) bytes.resize(bytes.size() / 2);
+    else bytes[FirstEntryData(bytes) + bytes.size() / 3] ^= 0x5a;
+    const fs::path apk = dir.path() / (std::string(c.name) + ".apk");
+    WriteFileBytes(apk, bytes);
+    fs::remove_all(device());
+    engine::LogCapture log;
+    Restart(apk);
+    RunUntil([] { return false; }, 30);
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "extraction stopped"));
+    EXPECT_TRUE(log.Contains(LogLevel::Error, c.error));
+    EXPECT_FALSE(fs::exists(marker(4)));
+    EXPECT_EQ(MainCalls(), 0u);
+  }
 }
 
 }  // namespace
