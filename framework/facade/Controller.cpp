@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <thread>
 
 #include "framework/facade/IMessage.h"
 #include "framework/facade/IView.h"
@@ -55,10 +56,34 @@ void Controller::ExecuteCommand(IMessage& message) {
     if (command) command->Execute(message);
   }
   for (IView* view : views) {
-    // A view that an earlier one destroyed has left the map; skip it rather than call freed memory.
-    if (!HasView(view)) continue;
+    {
+      // A view that an earlier one destroyed, or that another thread is destroying, has left
+      // the map: skip it rather than call freed memory.
+      std::lock_guard lock(m_syncRoot);
+      if (!FindView(view)) continue;
+      m_delivering.emplace(view, std::this_thread::get_id());
+    }
+    // Until this delivery ends, a thread that destroys the view waits in ForgetView.
+    struct Delivered {
+      Controller* c;
+      IView* view;
+      ~Delivered() { c->EndDelivery(view); }
+    } delivered{this, view};
     view->OnMessage(message);
   }
+}
+
+void Controller::EndDelivery(IView* view) {
+  {
+    std::lock_guard lock(m_syncRoot);
+    auto [first, last] = m_delivering.equal_range(view);
+    for (auto it = first; it != last; ++it)
+      if (it->second == std::this_thread::get_id()) {
+        m_delivering.erase(it);
+        break;
+      }
+  }
+  m_delivered.notify_all();
 }
 
 void Controller::RegisterCommand(const std::string& messageName, CommandType commandType) {
@@ -109,7 +134,13 @@ bool Controller::HasView(IView* view) {
 void Controller::ForgetView(IView* view) {
   Controller* c = m_instance.load(std::memory_order_acquire);
   if (!c) return;
-  std::lock_guard lock(c->m_syncRoot);
+  std::unique_lock lock(c->m_syncRoot);
   auto& map = c->m_viewCmdMap;
   map.erase(std::remove_if(map.begin(), map.end(), [&](const ViewEntry& e) { return e.first == view; }), map.end());
+  // Deliveries under way on other threads end before the view goes; one on this thread (a view
+  // destroyed from inside a delivery) is the caller's own.
+  c->m_delivered.wait(lock, [&] {
+    auto [first, last] = c->m_delivering.equal_range(view);
+    return std::none_of(first, last, [](const auto& d) { return d.second != std::this_thread::get_id(); });
+  });
 }

@@ -1,7 +1,13 @@
 #pragma once
 // The process-wide controller. Its maps are touched only under its lock, so messages may be
-// sent from any thread; commands and views run on the sending thread, outside the lock.
+// sent from any thread; commands and views run on the sending thread, outside the lock. A view
+// being destroyed on one thread while another delivers to it is safe: ForgetView() waits for
+// the deliveries under way on other threads, and none starts after it. A view that may hear a
+// message from another thread calls ForgetView(this) first in its own destructor, before its
+// members go (IView's destructor calls it too, but only after the derived parts are gone).
 #include <atomic>
+#include <condition_variable>
+#include <thread>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -38,11 +44,15 @@ class Controller : public IController {
  private:
   using ViewEntry = std::pair<IView*, std::vector<std::string>>;
   ViewEntry* FindView(IView* view);
+  void EndDelivery(IView* view);
 
   std::unordered_map<std::string, CommandType> m_commandMap;
   // Views in the order they were first registered: the order they hear a message in.
   std::vector<ViewEntry> m_viewCmdMap;
   static inline std::atomic<Controller*> m_instance{nullptr};
+  // Views being delivered to, and on which thread.
+  std::unordered_multimap<IView*, std::thread::id> m_delivering;
+  std::condition_variable m_delivered;
   std::mutex m_syncRoot;
   static inline std::mutex m_staticSyncRoot;
 };

@@ -9,6 +9,7 @@
 #include "engine/core/MainThreadQueue.h"
 #include "engine/core/Transform.h"
 #include "engine/core/TypeRegistry.h"
+#include "framework/facade/Controller.h"
 #include "framework/facade/IMessage.h"
 #include "framework/facade/Message.h"
 #include "framework/facade/NotiConst.h"
@@ -19,6 +20,8 @@ std::vector<std::string> AppView::MessageList() {
   return {NotiConst::LOADING_START,  NotiConst::LOADING_PROGRESS, NotiConst::LOADING_END,    NotiConst::UPDATE_EXTRACT,
           NotiConst::UPDATE_PROGRESS, NotiConst::UPDATE_MESSAGE,   NotiConst::UPDATE_DOWNLOAD};
 }
+
+AppView::~AppView() { Controller::ForgetView(this); }
 
 void AppView::Awake() {
   self_ = this;

@@ -14,6 +14,8 @@
 
 class AppView : public View {
  public:
+  // Leaves the controller before its members go: the download worker may be delivering.
+  ~AppView() override;
 
   // "LoadingStart", "LoadingProgress", "LoadingEnd", "UpdateExtract", "UpdateProgress",
   // "UpdateMessage", "UpdateDownload".

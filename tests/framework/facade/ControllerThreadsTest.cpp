@@ -1,9 +1,9 @@
 // Messages sent from several threads while views register and change their names; run under
-// ThreadSanitizer too. Views are destroyed only once nobody sends: a view must outlive any
-// delivery in progress on another thread.
+// ThreadSanitizer too; and views destroyed while another thread delivers to them.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -91,6 +91,49 @@ TEST(ControllerThreads, MessagesFromSeveralThreadsWhileViewsRegister) {
   late.clear();
   for (IView* v : gone) EXPECT_FALSE(controller->HasView(v)) << "a destroyed view leaves the controller";
   engine::ProcessState::ResetAll();
+}
+
+// A view that is inside a delivery from a worker when the main thread destroys it: the
+// destruction waits for the delivery to end, and no delivery starts after it.
+struct SlowView : IView {
+  ~SlowView() override {
+    destroying = true;
+    Controller::ForgetView(this);
+    destroyedAfterDelivery = delivered.load();
+  }
+  void OnMessage(IMessage&) override {
+    entered = true;
+    // Still busy well after the destruction began.
+    while (!destroying) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    delivered = true;
+  }
+  std::atomic<bool> entered{false}, destroying{false}, delivered{false};
+  static inline bool destroyedAfterDelivery = false;
+};
+
+TEST(ControllerThreads, AViewDestroyedDuringAWorkersDeliveryWaitsForIt) {
+  engine::ProcessState::ResetAll();
+  AppFacade* facade = AppFacade::Instance();
+  for (int round = 0; round < 5; ++round) {
+    auto* view = new SlowView;
+    Controller::Instance()->RegisterViewCommand(view, {"Slow"});
+    std::thread worker([&] { facade->SendMessageCommand("Slow"); });
+    while (!view->entered) std::this_thread::yield();
+    SlowView::destroyedAfterDelivery = false;
+    delete view;  // while the worker is still inside OnMessage
+    EXPECT_TRUE(SlowView::destroyedAfterDelivery) << "round " << round;
+    worker.join();
+    EXPECT_FALSE(Controller::Instance()->HasView(view));
+  }
+  // A view destroyed from inside its own delivery, on the same thread, does not wait for itself.
+  struct SelfDestroying : IView {
+    void OnMessage(IMessage&) override { delete this; }
+  };
+  auto* self = new SelfDestroying;
+  Controller::Instance()->RegisterViewCommand(self, {"Once"});
+  facade->SendMessageCommand("Once");
+  EXPECT_FALSE(Controller::Instance()->HasView(self));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <any>
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -137,6 +138,29 @@ TEST_F(AppViewTest, ProgressFromTheWorkerThreadIsAppliedOnTheMainThread) {
   send("0.5");
   engine::DestroyImmediate(view->gameObject());
   engine::Player::Step(kFrame);  // the view is gone: the handed-over value goes nowhere
+}
+
+TEST_F(AppViewTest, AViewDestroyedWhileTheWorkerSendsProgress) {
+  for (int round = 0; round < 30; ++round) {
+    if (round > 0) view = engine::GameObject::Create("GameManager")->AddComponent<AppView>();
+    Send("LoadingStart");
+    std::atomic<bool> stop{false};
+    std::atomic<int> sent{0};
+    std::thread worker([&] {
+      while (!stop) {
+        AppFacade::Instance()->SendMessageCommand("UpdateProgress", std::string("0.5"));
+        ++sent;
+      }
+    });
+    while (sent < 1 + round % 5) std::this_thread::yield();
+    engine::DestroyImmediate(view->gameObject());  // while deliveries go on
+    const int before = sent;
+    while (sent < before + 3) std::this_thread::yield();  // and after
+    stop = true;
+    worker.join();
+    engine::Player::Step(kFrame);  // the values handed over go nowhere
+    EXPECT_EQ(Controller::Instance()->ViewCommands(view), std::vector<std::string>{});
+  }
 }
 
 }  // namespace
