@@ -70,6 +70,19 @@ void NewEngineBox(lua_State* L, VmCore* core, engine::Object* obj, const ClassIn
   if (++core->engineSinceSweep > std::max<size_t>(64, core->engineLive)) SweepEngineObjects(L, core);
 }
 
+void PushNullEngine(lua_State* L, const ClassInfo* cls) {
+  auto* b = static_cast<EngineBox*>(lua_newuserdata(L, sizeof(EngineBox)));
+  new (b) EngineBox{};
+  b->magic = kBoxMagic;
+  b->cls = cls;
+  b->kind = ClassKind::Engine;
+  b->object = nullptr;
+  b->slot = UINT32_MAX;  // no object ever has this handle
+  b->generation = 0;
+  PushClassMetatable(L, cls);
+  lua_setmetatable(L, -2);
+}
+
 void SweepEngineObjects(lua_State* L, VmCore* core) {
   core->engineSinceSweep = 0;
   auto& table = core->engineObjects;

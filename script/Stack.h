@@ -110,6 +110,9 @@ inline int AbsIndex(lua_State* L, int idx) {
 
 // Engine objects: the known userdata of the object, else a new one (NewEngineBox).
 void NewEngineBox(lua_State* L, VmCore* core, engine::Object* obj, const ClassInfo* staticCls);
+// A userdata of class `cls` that stands for no object: IsNull gives true, and using it fails as
+// using a destroyed object does.
+void PushNullEngine(lua_State* L, const ClassInfo* cls);
 // Drops the userdata of objects destroyed since they were pushed (scripts may still hold them).
 void SweepEngineObjects(lua_State* L, VmCore* core);
 inline void PushEngine(lua_State* L, engine::Object* obj, const ClassInfo* staticCls) {
@@ -323,14 +326,21 @@ constexpr int SlotsOf() {
 
 // --- containers ------------------------------------------------------------------------------
 
-// Native arrays and lists are Lua sequences (1-based), in both directions.
+// Native arrays and lists are Lua sequences (1-based), in both directions. A missing or
+// destroyed engine object in an array is a null object (IsNull gives true), not nil: a hole
+// would cut the sequence short.
 template <class T, class A>
 struct Stack<std::vector<T, A>> {
   static int push(lua_State* L, const std::vector<T, A>& v) {
     lua_createtable(L, static_cast<int>(v.size()), 0);
     int i = 0;
     for (const auto& e : v) {
-      Stack<T>::push(L, e);
+      if constexpr (std::is_pointer_v<T> && EngineClass<std::remove_cv_t<std::remove_pointer_t<T>>>) {
+        if (!e || e->destroyed()) detail::PushNullEngine(L, ClassOf<std::remove_cv_t<std::remove_pointer_t<T>>>());
+        else Stack<T>::push(L, e);
+      } else {
+        Stack<T>::push(L, e);
+      }
       lua_rawseti(L, -2, ++i);
     }
     return 1;

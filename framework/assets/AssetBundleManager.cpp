@@ -302,6 +302,16 @@ HOSTWERK_WRAP(AssetBundleManager) {
       .method("LoadAsyncPrefab", &Self::LoadAsyncPrefab)
       .method("LoadAsyncPrefab2", &Self::LoadAsyncPrefab2)
       .method("LoadPrefab", &Self::LoadPrefab)
+      // The routine runs on the manager, as the loads above do. A script has no native callback
+      // to give: its `action` must be nil; `type` defaults to the engine's root object type.
+      .instanceMethod("OnLoadAssetBundle",
+                      [](Self& self, const std::string& bundle, const std::string& asset,
+                         std::optional<script::FunctionRef> func, std::optional<bool> action,
+                         std::optional<std::string> type) {
+                        if (action) throw std::invalid_argument("OnLoadAssetBundle: a script cannot give the native action; pass nil");
+                        self.StartCoroutine(self.OnLoadAssetBundle(bundle, asset, func ? std::move(*func) : script::FunctionRef{},
+                                                                   nullptr, type ? *type : "Object"));
+                      })
       .method("GetLoadedAssetBundle",
               [](const std::string& name) {
                 std::string error;

@@ -23,6 +23,8 @@
 #include "framework/assets/AssetBundleManager.h"
 #include "framework/config/AppConst.h"
 #include "framework/facade/AppFacade.h"
+#include "script/Binding.h"
+#include "script/LuaState.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -294,6 +296,25 @@ TEST_F(AssetBundleManagerTest, TheLoadingRoutinesDeliverToTheirCallbacks) {
   }(op, &seen));
   ASSERT_TRUE(engine::Player::StepUntil([&] { return !seen.empty(); }, 10, kFrame));
   EXPECT_EQ(seen, "login");
+}
+
+TEST_F(AssetBundleManagerTest, ScriptsStartTheLoadingRoutineByName) {
+  StandardBuild();
+  InitializeManifest();
+  script::LuaState vm;
+  script::Binding::BindAll(vm.L());
+  vm.SetGlobal("mgr", manager);
+  vm.DoString(R"(
+    got = {}
+    mgr:OnLoadAssetBundle("Ui/Login", "strings.txt", function(o) got[#got + 1] = tostring(IsNull(o)) end)
+    mgr:OnLoadAssetBundle("ui/login", "missing.txt", function(o) got[#got + 1] = tostring(IsNull(o)) end)
+    withAction = pcall(mgr.OnLoadAssetBundle, mgr, "ui/login", "strings.txt", nil, true)
+  )");
+  ASSERT_TRUE(engine::Player::StepUntil([&] { return vm.DoString("return #got").at(0).AsNumber() == 2; }, 10, kFrame));
+  auto got = vm.DoString("return got[1], got[2], withAction");
+  EXPECT_EQ(got.at(0).AsString(), "false") << "the default type is the root object type: the text asset answers";
+  EXPECT_EQ(got.at(1).AsString(), "true") << "a missing asset";
+  EXPECT_FALSE(got.at(2).AsBool()) << "a script has no native action to give";
 }
 
 TEST_F(AssetBundleManagerTest, WithDigestNamesTheRoutineFetchesTheDigestOfKeyAndName) {

@@ -205,7 +205,10 @@ TEST_F(ResourceManagerTest, ScriptFunctionsGetTheArrayAndAreReleased) {
   EXPECT_EQ(vm.ReferenceCount(), refsBefore + 2);
   ASSERT_TRUE(StepUntil([&] { return vm.DoString("return #results").at(0).AsNumber() == 2; }));
   EXPECT_EQ(vm.DoString("local r = results[1]; return type(r), #r").at(1).AsNumber(), 0);
-  EXPECT_EQ(vm.DoString("local r = results[2]; return type(r) == 'table' and r[1] == nil and r[2] == nil").at(0).AsBool(),
+  // A missing asset is a null object, not a hole: the array has one element per name.
+  EXPECT_EQ(vm.DoString("local r = results[2]; return type(r) == 'table' and #r == 2 and IsNull(r[1]) and IsNull(r[2])")
+                .at(0)
+                .AsBool(),
             true);
   // Both requests' references were released after their calls.
   EXPECT_EQ(vm.ReferenceCount(), refsBefore);
@@ -224,18 +227,22 @@ TEST_F(ResourceManagerTest, ScriptsCallTheMembersByName) {
   vm.DoString(R"(
     rm:LoadPrefab("UI/Main", "Main", function(objs) got[#got + 1] = #objs .. " " .. objs[1].name end)
     rm:LoadPrefab("UI/Main", {"Extra", "Main"}, function(objs) got[#got + 1] = objs[1].name .. "," .. objs[2].name end)
-    rm:LoadLuaPrefab("UI/Main", {"Nope", "Main"}, function(objs) got[#got + 1] = tostring(objs[1]) .. "," .. objs[2].name end)
+    rm:LoadLuaPrefab("UI/Main", {"Nope", "Main"}, function(objs) got[#got + 1] = tostring(IsNull(objs[1])) .. "," .. objs[2].name end)
+    rm:LoadLuaPrefab("UI/Main", {"Main", "Nope"}, function(objs)
+      got[#got + 1] = #objs .. "," .. tostring(IsNull(objs[2])) .. "," .. tostring(pcall(function() return objs[2].name end))
+    end)
     -- Neither a name nor a list of names: an argument error, nothing queued.
     badForm = select(2, pcall(rm.LoadPrefab, rm, "UI/Main", true, function() end))
   )");
-  ASSERT_TRUE(StepUntil([&] { return vm.DoString("return #got").at(0).AsNumber() == 3; }));
-  auto got = vm.DoString("return got[1], got[2], got[3], tostring(badForm)");
+  ASSERT_TRUE(StepUntil([&] { return vm.DoString("return #got").at(0).AsNumber() == 4; }));
+  auto got = vm.DoString("return got[1], got[2], got[3], got[4], tostring(badForm)");
   EXPECT_EQ(got.at(0).AsString(), "1 Main");
   EXPECT_EQ(got.at(1).AsString(), "Extra,Main");
-  EXPECT_EQ(got.at(2).AsString(), "nil,Main");
-  EXPECT_NE(got.at(3).AsString(), "nil");
-  EXPECT_EQ(Count("ui/main"), 3);
-  vm.DoString("rm:UnloadAssetBundle('UI/Main') rm:UnloadAssetBundle('UI/Main') rm:UnloadAssetBundle('UI/Main')");
+  EXPECT_EQ(got.at(2).AsString(), "true,Main");
+  EXPECT_EQ(got.at(3).AsString(), "2,true,false") << "as many elements as names; the null one cannot be used";
+  EXPECT_NE(got.at(4).AsString(), "nil");
+  EXPECT_EQ(Count("ui/main"), 4);
+  vm.DoString("for i = 1, 4 do rm:UnloadAssetBundle('UI/Main') end");
   EXPECT_FALSE(Loaded("ui/main"));
   EXPECT_TRUE(vm.DoString("return ResourceManager.ResourceLoad('PanelLoading') ~= nil").at(0).AsBool());
 }
