@@ -22,7 +22,6 @@
 // start, which extracts) and again on the same folder (second start, which does not).
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -228,6 +227,15 @@ double Extraction(const fs::path& package, const fs::path& device, int& frames) 
   return s;
 }
 
+// VmHWM of a running process, in KiB; 0 once it is gone.
+long PeakOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  return 0;
+}
+
 // Runs the player until a line containing `until` appears; the seconds it took, or < 0.
 double PlayerUntil(const std::vector<std::string>& args, const std::string& until, std::string& output,
                    long* peakKb = nullptr) {
@@ -252,16 +260,16 @@ double PlayerUntil(const std::vector<std::string>& args, const std::string& unti
     if (found < 0 && text.find(until) != std::string::npos)
       found = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     int status = 0;
-    struct rusage usage {};
-    if (::wait4(pid, &status, WNOHANG, &usage) == pid) {
+    // The peak resident set of the player's own image (wait4's figure would start from this
+    // benchmark's, which the spawned process shared until it ran the player).
+    if (peakKb) *peakKb = std::max(*peakKb, PeakOf(pid));
+    if (::waitpid(pid, &status, WNOHANG) == pid) {
       output = text;
-      if (peakKb) *peakKb = usage.ru_maxrss;
       break;
     }
     if (found >= 0) {
       ::kill(pid, SIGTERM);
-      ::wait4(pid, &status, 0, &usage);
-      if (peakKb) *peakKb = usage.ru_maxrss;
+      ::waitpid(pid, &status, 0);
       output = text;
       break;
     }

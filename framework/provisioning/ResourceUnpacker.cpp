@@ -1,5 +1,6 @@
 #include "framework/provisioning/ResourceUnpacker.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -29,16 +30,23 @@ class ResourceUnpacker::Pool {
     for (auto& t : threads_) t.join();
   }
 
-  // Runs job(i) for every i below n, on the workers and the caller; returns once all ran.
-  void Run(size_t n, std::function<void(size_t)> job) {
-    std::unique_lock lock(mutex_);
+  // A batch: job(i) runs for each i added, on the workers as soon as it is added, and on the
+  // caller in Finish(), which returns once every added job ran.
+  void Start(std::function<void(size_t)> job) {
+    std::lock_guard lock(mutex_);
     job_ = std::move(job);
-    next_ = 0;
-    count_ = n;
-    left_ = n;
-    lock.unlock();
-    wake_.notify_all();
-    lock.lock();
+    next_ = count_ = left_ = 0;
+  }
+  void Add() {
+    {
+      std::lock_guard lock(mutex_);
+      ++count_;
+      ++left_;
+    }
+    wake_.notify_one();
+  }
+  void Finish() {
+    std::unique_lock lock(mutex_);
     RunJobs(lock);
     done_.wait(lock, [this] { return left_ == 0; });
     job_ = nullptr;
@@ -189,11 +197,34 @@ int32_t ResourceUnpacker::WriteNext(int32_t max) {
     fs::path target;
     std::string error;
   };
-  std::vector<Pending> batch;
+  // Sized up front: the writers read their entries while later ones are being read.
+  constexpr int32_t kMaxBatch = 4096;
+  const int32_t left = count_ - read_ + (carried_ ? 1 : 0);
+  std::vector<Pending> batch(static_cast<size_t>(std::max(0, std::min({max, left, kMaxBatch}))));
+  size_t added = 0;
+  const bool crc = checkCrc_;
+  pool_->Start([&batch, crc](size_t i) {
+    Entry& e = batch[i].entry;
+    try {
+      if (crc) {
+        engine::Crc32 sum;
+        sum.Update(e.data);
+        e.crc = sum.Value();
+      }
+      ResourceWriter::WriteWhole(batch[i].target, e.data.data(), e.data.size(), engine::AtomicFile::Sync::Batch);
+    } catch (const std::exception& err) {
+      batch[i].error = err.what();
+    }
+  });
+  // However this call ends, no writer still looks at `batch` afterwards.
+  struct Finished {
+    Pool& pool;
+    ~Finished() { pool.Finish(); }
+  } finished{*pool_};
   std::unordered_set<std::string> targets;
   std::optional<std::runtime_error> stop;
   size_t bytes = 0;
-  while (static_cast<int32_t>(batch.size()) < max && (carried_ || read_ < count_) && bytes < kBatchBytes) {
+  while (added < batch.size() && (carried_ || read_ < count_) && bytes < kBatchBytes) {
     Entry e;
     fs::path target;
     try {
@@ -216,11 +247,12 @@ int32_t ResourceUnpacker::WriteNext(int32_t max) {
         throw EntryError(e.index, e.path, err.what());
       }
       // An entry larger than a batch is a batch of its own.
-      if (clash || (e.size > kBatchBytes && !batch.empty())) {
+      if (clash || (e.size > kBatchBytes && added > 0)) {
         carried_ = std::move(e);
         break;
       }
       if (e.size > kBatchBytes) {
+        pool_->Finish();
         try {
           writer_.Prepare(e.path);
           WriteInPieces(e, target);
@@ -244,34 +276,23 @@ int32_t ResourceUnpacker::WriteNext(int32_t max) {
     }
     bytes += e.size;
     targets.insert(target.native());
-    batch.push_back({std::move(e), std::move(target), {}});
+    batch[added] = {std::move(e), std::move(target), {}};
+    ++added;
+    pool_->Add();
   }
+  pool_->Finish();
 
-  const bool crc = checkCrc_;
-  pool_->Run(batch.size(), [&batch, crc](size_t i) {
-    Entry& e = batch[i].entry;
-    try {
-      if (crc) {
-        engine::Crc32 sum;
-        sum.Update(e.data);
-        e.crc = sum.Value();
-      }
-      ResourceWriter::WriteWhole(batch[i].target, e.data.data(), e.data.size(), engine::AtomicFile::Sync::Batch);
-    } catch (const std::exception& err) {
-      batch[i].error = err.what();
-    }
-  });
   // The first failure in entry order stops the unpacking, as one write after another would.
-  for (size_t i = 0; i < batch.size(); ++i) {
+  for (size_t i = 0; i < added; ++i) {
     if (!batch[i].error.empty()) {
       written_ += static_cast<int32_t>(i);
       throw EntryError(batch[i].entry.index, batch[i].entry.path, batch[i].error);
     }
     Check(batch[i].entry);
   }
-  written_ += static_cast<int32_t>(batch.size());
+  written_ += static_cast<int32_t>(added);
   packed_.Recycle();
   if (stop) throw *stop;
   if (done()) CheckEnd();
-  return static_cast<int32_t>(batch.size());
+  return static_cast<int32_t>(added);
 }
