@@ -107,6 +107,12 @@ bool Controller::HasCommand(const std::string& messageName) {
   return m_commandMap.count(messageName) > 0;
 }
 
+bool Controller::IsBoundTo(const std::string& messageName, std::string_view commandName) {
+  std::lock_guard lock(m_syncRoot);
+  auto it = m_commandMap.find(messageName);
+  return it != m_commandMap.end() && it->second.name == commandName;
+}
+
 void Controller::RemoveCommand(const std::string& messageName) {
   std::lock_guard lock(m_syncRoot);
   m_commandMap.erase(messageName);

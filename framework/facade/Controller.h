@@ -10,6 +10,7 @@
 #include <thread>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -25,6 +26,8 @@ class Controller : public IController {
   void RegisterCommand(const std::string& messageName, CommandType commandType) override;
   void RegisterViewCommand(IView* view, const std::vector<std::string>& commandNames) override;
   bool HasCommand(const std::string& messageName) override;
+  // Whether `messageName` is bound to the command class named `commandName`.
+  bool IsBoundTo(const std::string& messageName, std::string_view commandName);
   void RemoveCommand(const std::string& messageName) override;
   void RemoveViewCommand(IView* view, const std::vector<std::string>& commandNames) override;
 

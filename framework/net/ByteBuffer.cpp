@@ -20,6 +20,12 @@ ByteBuffer::ByteBuffer(std::vector<uint8_t> data) : stream_(std::move(data)), mo
 
 ByteBuffer::ByteBuffer(const uint8_t* data, size_t size) : stream_(data, data + size), mode_(Mode::Read) {}
 
+void ByteBuffer::Reset(const uint8_t* data, size_t size) {
+  stream_.assign(data, data + size);
+  pos_ = 0;
+  mode_ = Mode::Read;
+}
+
 void ByteBuffer::RequireWrite() const {
   if (mode_ == Mode::Closed) throw std::logic_error("ByteBuffer: the buffer is closed");
   if (mode_ != Mode::Write) throw std::logic_error("ByteBuffer: a buffer made from bytes cannot be written");

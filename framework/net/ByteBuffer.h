@@ -26,6 +26,9 @@ class ByteBuffer {
   // For reading `data` from its start.
   explicit ByteBuffer(std::vector<uint8_t> data);
   ByteBuffer(const uint8_t* data, size_t size);
+  // Made again for reading `data` from its start, in the memory it already has when that is
+  // enough (a closed buffer opens again).
+  void Reset(const uint8_t* data, size_t size);
 
   ByteBuffer(const ByteBuffer&) = delete;
   ByteBuffer& operator=(const ByteBuffer&) = delete;

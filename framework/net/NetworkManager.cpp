@@ -5,6 +5,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
 #include "framework/facade/AppFacade.h"
+#include "framework/facade/Controller.h"
 #include "framework/facade/NotiConst.h"
 #include "framework/net/SocketCommand.h"
 #include "script/ClassBuilder.h"
@@ -40,9 +41,14 @@ std::optional<script::Values> NetworkManager::CallMethod(const std::string& func
 }
 
 void NetworkManager::Update() {
-  PumpEvents([](int32_t id, ByteBufferPtr buffer) {
+  const Dispatch viaFacade = [](int32_t id, ByteBufferPtr buffer) {
     AppFacade::Instance()->SendMessageCommand(NotiConst::DISPATCH_MESSAGE, SocketCommand::Payload{id, std::move(buffer)});
-  });
+  };
+  static const CommandType socketCommand = CommandType::Of<SocketCommand>();
+  if (directDispatch_ && Controller::Instance()->IsBoundTo(NotiConst::DISPATCH_MESSAGE, socketCommand.name))
+    PumpEvents(viaFacade, directDispatch_);
+  else
+    PumpEvents(viaFacade);
 }
 
 void NetworkManager::AddEvent(int32_t id, ByteBufferPtr data) {
@@ -59,7 +65,9 @@ void NetworkManager::AddPending(std::vector<Pending>& events) {
   events.clear();
 }
 
-size_t NetworkManager::PumpEvents(const Dispatch& dispatch) {
+size_t NetworkManager::PumpEvents(const Dispatch& dispatch) { return PumpEvents(dispatch, nullptr); }
+
+size_t NetworkManager::PumpEvents(const Dispatch& dispatch, DirectDispatch direct) {
   // Take what is queued now in one step. Events that arrive meanwhile wait for the next frame:
   // a server that sends faster than the scripts dispatch would otherwise keep the frame from
   // ever ending.
@@ -73,6 +81,7 @@ size_t NetworkManager::PumpEvents(const Dispatch& dispatch) {
   try {
     for (; i < taken.size(); ++i) {
       Pending& e = taken[i];
+      if (e.payload && direct && direct(e.id, e.payload, e.length)) continue;
       ByteBufferPtr buffer = std::move(e.buffer);
       if (e.payload) {
         buffer = std::make_shared<ByteBuffer>(e.payload, e.length);

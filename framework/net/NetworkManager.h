@@ -44,6 +44,14 @@ class NetworkManager : public Manager {
   // The way to Network.<func> in the scripts, set by the script host when the program loads.
   using ScriptCall = std::optional<script::Values> (*)(const std::string& func, const script::Values& args);
   static void SetScriptCall(ScriptCall call) { scriptCall_ = call; }
+  // The script host's way straight to Network.OnSocket for a received message (`message`
+  // holds its id first, then the body), set when the program loads. While "DispatchMessage"
+  // is bound to SocketCommand, Update() hands received messages to it rather than sending each
+  // through the facade: what the scripts see is the same, without a message object, a command
+  // object and a buffer made per message. It returns false when it has no script machine: the
+  // message then takes the facade's way.
+  using DirectDispatch = bool (*)(int32_t id, const uint8_t* message, uint32_t length);
+  static void SetDirectDispatch(DirectDispatch dispatch) { directDispatch_ = dispatch; }
 
   // Each frame: every event queued when the frame began goes out as "DispatchMessage".
   void Update() override;
@@ -58,6 +66,9 @@ class NetworkManager : public Manager {
   // a received message arrives positioned just after its id. Returns how many were
   // dispatched. If a dispatch throws, the events after it stay queued.
   static size_t PumpEvents(const Dispatch& dispatch);
+  // The same, with received messages handed to `direct` as their bytes, and ready buffers to
+  // `dispatch`.
+  static size_t PumpEvents(const Dispatch& dispatch, DirectDispatch direct);
 
   void SendConnect() { socket.SendConnect(); }
   void SendMessage(const ByteBufferPtr& buffer) { socket.SendMessage(buffer); }
@@ -69,6 +80,7 @@ class NetworkManager : public Manager {
 
   bool removed_ = false;
   static inline ScriptCall scriptCall_ = nullptr;
+  static inline DirectDispatch directDispatch_ = nullptr;
   static inline std::mutex m_lockObject;
   static inline std::vector<Pending> mEvents;
 };

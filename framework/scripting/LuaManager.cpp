@@ -11,6 +11,8 @@
 #include "framework/scripting/Util.h"
 #include "script/ClassBuilder.h"
 #include "script/LuaError.h"
+#include "script/Stack.h"
+#include "script/VmCore.h"
 
 HOSTWERK_COMPONENT(LuaManager, Manager);
 
@@ -22,10 +24,44 @@ void CallOnSocket(int32_t id, const std::shared_ptr<ByteBuffer>& buffer) {
 std::optional<script::Values> CallNetwork(const std::string& func, const script::Values& args) {
   return Util::CallMethod("Network", func, args);
 }
+
+bool DirectOnSocket(int32_t id, const uint8_t* message, uint32_t length) {
+  LuaManager* mgr = LuaManager::Registered();
+  if (!mgr) return false;
+  mgr->DeliverSocket(id, message, length);
+  return true;
+}
 }  // namespace
 
 // NetworkManager reaches Network.* in the scripts through the script host.
-static const bool hostwerk_networkScriptCall [[maybe_unused]] = (NetworkManager::SetScriptCall(&CallNetwork), true);
+static const bool hostwerk_networkScriptCall [[maybe_unused]] =
+    (NetworkManager::SetScriptCall(&CallNetwork), NetworkManager::SetDirectDispatch(&DirectOnSocket), true);
+
+void LuaManager::DeliverSocket(int32_t id, const uint8_t* message, uint32_t length) {
+  if (!lua || lua->closed()) return;
+  script::detail::VmCore* core = script::detail::CoreOf(lua->L());
+  script::detail::CallFrame frame(core);
+  lua_State* L = frame.L();
+  lua_getfield(L, LUA_GLOBALSINDEX, "Network");
+  if (!lua_istable(L, -1)) return;
+  lua_getfield(L, -1, "OnSocket");
+  if (!lua_isfunction(L, -1)) return;
+  // The one buffer, made again for each message. A native holder that kept it (it shares the
+  // object) keeps its bytes: the next message gets a buffer of its own.
+  if (socketMachine_ != L || !socketBuffer_ || socketBuffer_.use_count() > 2) {
+    if (socketMachine_ == L) luaL_unref(L, LUA_REGISTRYINDEX, socketBufferRef_);
+    socketBuffer_ = std::make_shared<ByteBuffer>(message, length);
+    script::Push(L, socketBuffer_);
+    socketBufferRef_ = luaL_ref(L, LUA_REGISTRYINDEX);
+    socketMachine_ = L;
+  } else {
+    socketBuffer_->Reset(message, length);
+  }
+  socketBuffer_->ReadShort();  // the id
+  lua_pushinteger(L, id);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, socketBufferRef_);
+  script::detail::ProtectedCall(L, frame.handler(), 2, 0);
+}
 
 LuaManager::LuaManager() = default;
 
@@ -88,6 +124,8 @@ void LuaManager::LuaGC() {
 }
 
 void LuaManager::Close() {
+  socketBuffer_.reset();
+  socketMachine_ = nullptr;
   if (script::LuaLooper* l = loop.get()) {
     l->SetMachine(nullptr);
     engine::DestroyImmediate(l);

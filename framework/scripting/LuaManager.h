@@ -5,6 +5,7 @@
 // script bundle registered, the machine's own start-up run, driver attached) -> closed (Close)
 // -> created and started again (Restart). Scripts may call Close and Restart themselves: the old
 // machine finishes the call it is in and is then gone. Main thread only.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +19,8 @@
 #include "script/RoutineBridge.h"
 #include "script/TableRef.h"
 #include "script/Value.h"
+
+class ByteBuffer;
 
 class LuaManager : public Manager {
  public:
@@ -59,6 +62,12 @@ class LuaManager : public Manager {
   std::unique_ptr<LuaLoader> loader;
   engine::Ref<script::LuaLooper> loop;
 
+  // A received socket message (its id first) to Network.OnSocket(id, buffer), if the scripts
+  // have that function. The buffer is one object for every message of this machine: during
+  // the call it holds this message, positioned after the id; a script that needs the bytes
+  // later reads them (ReadBytes, ToBytes) before it returns, since the next message reuses it.
+  void DeliverSocket(int32_t id, const uint8_t* message, uint32_t length);
+
  private:
   void Create();
   script::LuaState& Machine();
@@ -66,4 +75,8 @@ class LuaManager : public Manager {
   std::unique_ptr<script::RoutineBridge> bridge_;
   // Machines closed while one of their calls may still be running; freed between frames.
   std::vector<std::unique_ptr<script::LuaState>> retired_;
+  // The socket buffer scripts get, pinned in `socketMachine_` by `socketBufferRef_`.
+  std::shared_ptr<ByteBuffer> socketBuffer_;
+  lua_State* socketMachine_ = nullptr;
+  int socketBufferRef_ = -2;
 };

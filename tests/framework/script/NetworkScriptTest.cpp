@@ -7,6 +7,8 @@
 
 #include "engine/core/Log.h"
 #include "framework/facade/AppFacade.h"
+#include "framework/facade/ControllerCommand.h"
+#include "framework/facade/IMessage.h"
 #include "framework/facade/NotiConst.h"
 #include "framework/net/NetworkManager.h"
 #include "framework/net/Protocal.h"
@@ -75,6 +77,45 @@ TEST_F(NetworkScriptTest, FramesFromALoopbackServerReachNetworkOnSocket) {
   Eval("LuaHelper.GetNetManager():Unload()");
   EXPECT_TRUE(EvalBool("return unloaded"));
   EXPECT_TRUE(EvalBool("return LuaHelper.GetNetManager():CallMethod('Start', {})[1] == nil and started == 2"));
+}
+
+// Received messages go to Network.OnSocket in one reused buffer, positioned after the id; a
+// script reads what it needs during the call. Another command bound to "DispatchMessage" gets
+// them through the facade instead.
+struct CountingDispatch : ControllerCommand {
+  void Execute(IMessage& m) override {
+    if (auto* p = std::any_cast<SocketCommand::Payload>(&m.Body())) ids.push_back(p->first);
+  }
+  static inline std::vector<int32_t> ids;
+};
+
+TEST_F(NetworkScriptTest, OneReusedBufferCarriesEachMessageToTheScripts) {
+  Eval(R"(
+    first = nil; same = 0
+    function Network.OnSocket(id, buffer)
+      if id == 101 then return end
+      first = first or buffer
+      if rawequal(first, buffer) then same = same + 1 end
+      got[#got + 1] = id .. ':' .. buffer:ReadString()
+    end
+  )");
+  Eval("AppConst.SocketAddress = '127.0.0.1'; AppConst.SocketPort = " + std::to_string(server.port()) +
+       "\nLuaHelper.GetNetManager():SendConnect()");
+  ASSERT_TRUE(server.WaitForAccepted(1));
+  const TcpTestServer::Bytes frames = {5, 0, 7, 0, 1, 0, 'a', 6, 0, 8, 0, 2, 0, 'b', 'b', 7, 0, 9, 0, 3, 0, 'c', 'c', 'c'};
+  ASSERT_TRUE(server.Send(frames));
+  ASSERT_TRUE(StepUntil([&] { return Received() >= 3; }));
+  EXPECT_EQ(Got(1), "7:a");
+  EXPECT_EQ(Got(2), "8:bb");
+  EXPECT_EQ(Got(3), "9:ccc");
+  EXPECT_EQ(EvalNumber("return same"), 3) << "one buffer object for every message";
+
+  CountingDispatch::ids.clear();
+  AppFacade::Instance()->RegisterCommand<CountingDispatch>(NotiConst::DISPATCH_MESSAGE);
+  ASSERT_TRUE(server.Send({4, 0, 10, 0, 0, 0}));
+  ASSERT_TRUE(StepUntil([&] { return !CountingDispatch::ids.empty(); }));
+  EXPECT_EQ(CountingDispatch::ids, std::vector<int32_t>{10});
+  EXPECT_EQ(Received(), 3u) << "the bound command had it, not the script";
 }
 
 TEST_F(NetworkScriptTest, EventsQueuedByScriptsGoOutNextFrame) {
