@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include <lua.hpp>
@@ -63,6 +64,22 @@ namespace {
 int RawInt(lua_State* L) {
   double x = luaL_checknumber(L, 1);
   lua_pushnumber(L, static_cast<int>(std::nearbyint(x)));
+  return 1;
+}
+
+// The conversions scripts call, written by hand for a number argument: half to even, with the
+// range check; two decimals for a float.
+template <class I>
+int RawRound(lua_State* L) {
+  const double r = std::nearbyint(luaL_checknumber(L, 1));
+  constexpr double hi = static_cast<double>(std::numeric_limits<I>::max()) + 1.0;
+  if (!(r >= -hi && r < hi)) return luaL_error(L, "out of range");
+  lua_pushnumber(L, static_cast<lua_Number>(static_cast<I>(r)));
+  return 1;
+}
+int RawFloat(lua_State* L) {
+  const double d = static_cast<float>(luaL_checknumber(L, 1));
+  lua_pushnumber(L, std::fabs(d) < 1e16 ? static_cast<float>(std::nearbyint(d * 100.0) / 100.0) : d);
   return 1;
 }
 
@@ -194,7 +211,26 @@ int main() {
   lua_pushcfunction(L, &RawInt);
   lua_setfield(L, -2, "Int");
   lua_setglobal(L, "RawUtil");
-  Compare("script to native: static call Util.Int(x)",
+  lua_getglobal(L, "RawUtil");
+  lua_pushcfunction(L, &RawRound<int32_t>);
+  lua_setfield(L, -2, "RoundInt");
+  lua_pushcfunction(L, &RawRound<int64_t>);
+  lua_setfield(L, -2, "RoundLong");
+  lua_pushcfunction(L, &RawFloat);
+  lua_setfield(L, -2, "Float");
+  lua_pop(L, 1);
+  // The members scripts call, as they call them.
+  Compare("script to native: Util.Int(x) with a number",
+          LuaLoop(L, "local s = 0 for i = 1, n do s = s + Util.Int(i * 0.5) end return s"),
+          LuaLoop(L, "local s = 0 for i = 1, n do s = s + RawUtil.RoundInt(i * 0.5) end return s"), 5000000, 1.5);
+  Compare("script to native: Util.Long(x) with a number",
+          LuaLoop(L, "local s = 0 for i = 1, n do s = s + Util.Long(i * 0.5) end return s"),
+          LuaLoop(L, "local s = 0 for i = 1, n do s = s + RawUtil.RoundLong(i * 0.5) end return s"), 5000000, 1.5);
+  Compare("script to native: Util.Float(x) with a number",
+          LuaLoop(L, "local s = 0 for i = 1, n do s = s + Util.Float(i * 0.125) end return s"),
+          LuaLoop(L, "local s = 0 for i = 1, n do s = s + RawUtil.Float(i * 0.125) end return s"), 5000000, 1.5);
+
+  Compare("script to native: static call of a stand-in bound by template argument",
           LuaLoop(L, "local s = 0 for i = 1, n do s = s + BenchUtil.Int(i * 0.5) end return s"),
           LuaLoop(L, "local s = 0 for i = 1, n do s = s + RawUtil.Int(i * 0.5) end return s"), 5000000,
           1.5);

@@ -93,6 +93,20 @@ struct IsSpecial<Value> : std::true_type {};
 
 }  // namespace detail
 
+// An argument left where it is on the stack, for a member that looks at its kind first and
+// makes a Value (Value::FromStack) only when it needs one: a conversion that takes anything
+// reads a number straight from the stack.
+struct StackArg {
+  lua_State* L;
+  int index;
+  bool IsNumber() const { return lua_type(L, index) == LUA_TNUMBER; }
+  double Number() const { return lua_tonumber(L, index); }
+};
+namespace detail {
+template <>
+struct IsSpecial<StackArg> : std::true_type {};
+}  // namespace detail
+
 template <class T>
 concept EngineClass = std::is_class_v<T> && std::is_base_of_v<engine::Object, T>;
 template <class T>
@@ -571,6 +585,11 @@ struct Stack<Value> {
   static inline int push(lua_State* L, const Value& v);  // defined with Value
   static Value get(lua_State* L, int idx);
   static int match(lua_State*, int) { return 4; }  // anything, as the last resort
+};
+template <>
+struct Stack<StackArg> {
+  static StackArg get(lua_State* L, int idx) { return {L, detail::AbsIndex(L, idx)}; }
+  static int match(lua_State*, int) { return 4; }  // anything, as Value
 };
 
 // Pushes any convertible value.

@@ -63,20 +63,23 @@ I ParseInteger(const std::string& text, const char* type) {
 }
 
 template <class I>
+I RoundNumber(double d, const char* type) {
+  // nearbyint in the default rounding mode takes a half to the even neighbour.
+  const double r = std::nearbyint(d);
+  constexpr double hi = static_cast<double>(std::numeric_limits<I>::max()) + 1.0;  // a power of two
+  if (!(r >= -hi && r < hi)) throw std::out_of_range(std::string(type) + ": " + std::to_string(d) + " is out of range");
+  return static_cast<I>(r);
+}
+
+template <class I>
 I ToInteger(const script::Value& o, const char* type) {
   switch (o.type()) {
     case script::Value::Type::Nil:
       return 0;
     case script::Value::Type::Boolean:
       return o.AsBool() ? 1 : 0;
-    case script::Value::Type::Number: {
-      // nearbyint in the default rounding mode takes a half to the even neighbour.
-      const double r = std::nearbyint(o.AsNumber());
-      constexpr double hi = static_cast<double>(std::numeric_limits<I>::max()) + 1.0;  // a power of two
-      if (!(r >= -hi && r < hi))
-        throw std::out_of_range(std::string(type) + ": " + std::to_string(o.AsNumber()) + " is out of range");
-      return static_cast<I>(r);
-    }
+    case script::Value::Type::Number:
+      return RoundNumber<I>(o.AsNumber(), type);
     case script::Value::Type::String:
       return ParseInteger<I>(o.AsString(), type);
     default:
@@ -115,6 +118,16 @@ int32_t Util::Int(const script::Value& o) { return ToInteger<int32_t>(o, "Int");
 
 int64_t Util::Long(const script::Value& o) { return ToInteger<int64_t>(o, "Long"); }
 
+namespace {
+// Two decimals, scaled in double from the float's exact value: 2.345 is the float 2.34500003,
+// which goes up.
+float TwoDecimals(float f) {
+  const double d = f;
+  if (!(std::fabs(d) < 1e16)) return f;  // infinities, NaN and values without decimals stay
+  return static_cast<float>(std::nearbyint(d * 100.0) / 100.0);
+}
+}  // namespace
+
 float Util::Float(const script::Value& o) {
   float f = 0;
   switch (o.type()) {
@@ -124,10 +137,7 @@ float Util::Float(const script::Value& o) {
     case script::Value::Type::String: f = ParseFloat(o.AsString()); break;
     default: throw std::invalid_argument(std::string("Float: a ") + KindOf(o) + " cannot be converted");
   }
-  // Scaled in double from the float's exact value: 2.345 is the float 2.34500003, which goes up.
-  const double d = f;
-  if (!(std::fabs(d) < 1e16)) return f;  // infinities, NaN and values without decimals stay
-  return static_cast<float>(std::nearbyint(d * 100.0) / 100.0);
+  return TwoDecimals(f);
 }
 
 int32_t Util::Random(int32_t min, int32_t max) { return engine::Random::Range(min, max); }
@@ -240,10 +250,24 @@ std::optional<script::Values> Util::CallMethod(const std::string& module, const 
   return mgr->CallFunction(module + "." + func, args);
 }
 
+// Scripts call the conversions everywhere: a number goes straight to the rounding, any other
+// kind through the generic value.
+int32_t Util::Int(script::StackArg a) {
+  return a.IsNumber() ? RoundNumber<int32_t>(a.Number(), "Int") : Int(script::Value::FromStack(a.L, a.index));
+}
+
+int64_t Util::Long(script::StackArg a) {
+  return a.IsNumber() ? RoundNumber<int64_t>(a.Number(), "Long") : Long(script::Value::FromStack(a.L, a.index));
+}
+
+float Util::Float(script::StackArg a) {
+  return a.IsNumber() ? TwoDecimals(ToSingle(a.Number())) : Float(script::Value::FromStack(a.L, a.index));
+}
+
 HOSTWERK_BIND(Util) {
-  cls.method("Int", &Util::Int)
-      .method("Float", &Util::Float)
-      .method("Long", &Util::Long)
+  cls.method<static_cast<int32_t (*)(script::StackArg)>(&Util::Int)>("Int")
+      .method<static_cast<float (*)(script::StackArg)>(&Util::Float)>("Float")
+      .method<static_cast<int64_t (*)(script::StackArg)>(&Util::Long)>("Long")
       .method("Random", script::overloads(static_cast<int32_t (*)(int32_t, int32_t)>(&Util::Random),
                                           static_cast<float (*)(float, float)>(&Util::Random)))
       .method("Uid", &Util::Uid)

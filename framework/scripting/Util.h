@@ -23,6 +23,10 @@ class Util {
   // the even neighbour; text is parsed as a decimal integer; true is 1, false and nil 0.
   static int32_t Int(const script::Value& o);
   static int64_t Long(const script::Value& o);
+  // The same, for a script's argument where it is: a number is read without making a Value.
+  static int32_t Int(script::StackArg a);
+  static int64_t Long(script::StackArg a);
+  static float Float(script::StackArg a);
   // To a 32-bit float, then to the nearest value with 2 decimals (a half to the even
   // neighbour, judged on the float's own value).
   static float Float(const script::Value& o);

@@ -25,6 +25,48 @@ using engine::LogLevel;
 
 class UtilTest : public ScriptHostTest {};
 
+// Scripts reach the conversions through a path that reads a number straight from the stack;
+// it must give what the generic value path gives, results and errors alike.
+TEST_F(UtilTest, TheScriptPathOfTheConversionsMatchesTheGenericOne) {
+  const char* args[] = {"0.5",         "1.5",     "2.5",          "-0.5",        "-1.5",         "-2.5",
+                        "2.345",       "-2.345",  "2147483647",   "-2147483648", "2147483647.5", "-2147483648.5",
+                        "2147483648",  "1e10",    "2^53",         "2^63",        "-2^63",        "0/0",
+                        "1/0",         "-1/0",    "1e39",         "-1e39",       "1e-40",        "-0.0",
+                        "'7'",         "' -3 '",  "'2.5'",        "'abc'",       "true",         "false",
+                        "nil",         "{}"};
+  using Generic = double (*)(const script::Value&);
+  const std::pair<const char*, Generic> conversions[] = {
+      {"Int", [](const script::Value& v) { return static_cast<double>(Util::Int(v)); }},
+      {"Long", [](const script::Value& v) { return static_cast<double>(Util::Long(v)); }},
+      {"Float", [](const script::Value& v) { return static_cast<double>(Util::Float(v)); }},
+  };
+  // The outcome as text: the number, or the error's message.
+  auto viaScript = [&](const std::string& name, const char* arg) {
+    return EvalString("local ok, r = pcall(Util." + name + ", " + arg + ") return ok and string.format('%.17g', r) or tostring(r)");
+  };
+  for (const auto& [name, generic] : conversions)
+    for (const char* arg : args) {
+      SCOPED_TRACE(std::string(name) + "(" + arg + ")");
+      std::string expected;
+      bool threw = false;
+      try {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.17g", generic(Eval(std::string("return ") + arg)));
+        expected = buf;
+      } catch (const std::exception& e) {
+        expected = e.what();
+        threw = true;
+      }
+      std::string got = viaScript(name, arg);
+      // The sign of a NaN is not kept by the machine's own arithmetic (0/0 folds either way).
+      if (got.find("nan") != std::string::npos && expected.find("nan") != std::string::npos) got = expected;
+      if (threw)
+        EXPECT_NE(got.find(expected), std::string::npos) << got << " / " << expected;
+      else
+        EXPECT_EQ(got, expected);
+    }
+}
+
 TEST_F(UtilTest, IntAndLongRoundHalvesToEven) {
   struct Case {
     const char* arg;
