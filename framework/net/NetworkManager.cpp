@@ -60,7 +60,12 @@ void NetworkManager::AddPending(std::vector<Pending>& events) {
   if (events.empty()) return;
   {
     std::lock_guard lock(m_lockObject);
-    mEvents.insert(mEvents.end(), std::make_move_iterator(events.begin()), std::make_move_iterator(events.end()));
+    // Usually the pump took everything: hand the whole batch over and take back the empty
+    // storage, rather than move event by event.
+    if (mEvents.empty())
+      mEvents.swap(events);
+    else
+      mEvents.insert(mEvents.end(), std::make_move_iterator(events.begin()), std::make_move_iterator(events.end()));
   }
   events.clear();
 }

@@ -26,7 +26,13 @@ std::optional<script::Values> CallNetwork(const std::string& func, const script:
 }
 
 bool DirectOnSocket(int32_t id, const uint8_t* message, uint32_t length) {
-  LuaManager* mgr = LuaManager::Registered();
+  // The registered host, looked up again only once the one found is gone.
+  static engine::Ref<LuaManager> host;
+  LuaManager* mgr = host.get();
+  if (!mgr) {
+    mgr = LuaManager::Registered();
+    host = mgr;
+  }
   if (!mgr) return false;
   mgr->DeliverSocket(id, message, length);
   return true;
