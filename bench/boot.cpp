@@ -56,7 +56,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kFiles = 2000;
-constexpr int kRuns = 5;
+constexpr int kRuns = 7;
 constexpr double kTarget = 1.25;
 constexpr double kDeflatedTarget = 1.0;
 

@@ -46,13 +46,12 @@ std::span<const uint8_t> PackedSource::Take(size_t count, const char* what) {
     pos_ += count;
     return view;
   }
-  uint8_t* buffer = held_.emplace_back(new uint8_t[count]).get();
+  uint8_t* buffer = Room(count);
   size_t have = 0;
   while (have < count) {
     const size_t n = reader_->Read(buffer + have, count - have);
     if (n == 0) {
       // The entry announced more than it holds.
-      held_.pop_back();
       pos_ += have;
       Need(count - have, what);
     }
@@ -62,9 +61,26 @@ std::span<const uint8_t> PackedSource::Take(size_t count, const char* what) {
   return {buffer, count};
 }
 
+uint8_t* PackedSource::Room(size_t count) {
+  if (count > kChunk) return large_.emplace_back(new uint8_t[count]).get();
+  if (chunks_.empty() || kChunk - chunkUsed_ < count) {
+    if (spare_.empty()) {
+      chunks_.emplace_back(new uint8_t[kChunk]);
+    } else {
+      chunks_.push_back(std::move(spare_.back()));
+      spare_.pop_back();
+    }
+    chunkUsed_ = 0;
+  }
+  uint8_t* at = chunks_.back().get() + chunkUsed_;
+  chunkUsed_ += count;
+  return at;
+}
+
 void PackedSource::Recycle() {
-  held_.clear();
-  held_.shrink_to_fit();
+  for (auto& c : chunks_) spare_.push_back(std::move(c));
+  chunks_.clear();
+  large_.clear();
   if (stored_) stored_->Release(pos_);
 }
 

@@ -58,7 +58,13 @@ class PackedSource {
   std::optional<engine::MappedZipEntry> stored_;
   std::unique_ptr<engine::ZipArchive> archive_;  // stable address for the reader
   std::optional<engine::ZipEntryReader> reader_;
-  std::vector<std::unique_ptr<uint8_t[]>> held_;  // streamed bytes taken since Recycle()
+  // Streamed bytes taken since Recycle(), carved out of chunks that are used again.
+  static constexpr size_t kChunk = size_t{1} << 20;
+  uint8_t* Room(size_t count);
+  std::vector<std::unique_ptr<uint8_t[]>> chunks_;  // in use; the last has `chunkUsed_` taken
+  size_t chunkUsed_ = 0;
+  std::vector<std::unique_ptr<uint8_t[]>> spare_;  // emptied by Recycle()
+  std::vector<std::unique_ptr<uint8_t[]>> large_;  // runs larger than a chunk
   std::optional<uint32_t> expectedCrc_;
   size_t size_ = 0;
   size_t pos_ = 0;
