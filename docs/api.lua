@@ -156,6 +156,13 @@ function AssetBundleManager:LoadAsyncPrefab2(p1, p2, p3) end
 function AssetBundleManager:LoadPrefab(p1, p2) end
 
 ---@param p1 string
+---@param p2 string
+---@param p3 function?
+---@param p4 boolean?
+---@param p5 string?
+function AssetBundleManager:OnLoadAssetBundle(p1, p2, p3, p4, p5) end
+
+---@param p1 string
 ---@return LoadedAssetBundle?, string
 function AssetBundleManager.GetLoadedAssetBundle(p1) end
 
@@ -1605,15 +1612,15 @@ function UrlFetcher.Fetch(p1) end
 ---@field IsWifi boolean read only
 Util = {}
 
----@param p1 any
+---@param p1 userdata
 ---@return integer
 function Util.Int(p1) end
 
----@param p1 any
+---@param p1 userdata
 ---@return number
 function Util.Float(p1) end
 
----@param p1 any
+---@param p1 userdata
 ---@return integer
 function Util.Long(p1) end
 
