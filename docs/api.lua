@@ -1612,15 +1612,15 @@ function UrlFetcher.Fetch(p1) end
 ---@field IsWifi boolean read only
 Util = {}
 
----@param p1 userdata
+---@param p1 any
 ---@return integer
 function Util.Int(p1) end
 
----@param p1 userdata
+---@param p1 any
 ---@return number
 function Util.Float(p1) end
 
----@param p1 userdata
+---@param p1 any
 ---@return integer
 function Util.Long(p1) end
 

@@ -22,6 +22,7 @@ class LuaRef;
 class FunctionRef;
 class TableRef;
 class Value;
+struct StackArg;
 
 namespace detail {
 
@@ -44,7 +45,7 @@ struct ApiKind {
       return "function";
     else if constexpr (std::is_same_v<U, TableRef>)
       return "table";
-    else if constexpr (std::is_same_v<U, Value> || std::is_same_v<U, LuaRef>)
+    else if constexpr (std::is_same_v<U, Value> || std::is_same_v<U, LuaRef> || std::is_same_v<U, StackArg>)
       return "any";
     else if constexpr (std::is_class_v<U>)
       return ClassKindName(ClassOf<U>());
