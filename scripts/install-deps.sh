@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   cmake ninja-build g++ pkg-config
   libluajit2-5.1-dev lua-cjson-dev lua-lpeg-dev lua-socket-dev
-  libzip-dev zlib1g-dev libssl-dev libcurl4-openssl-dev libasio-dev
+  libzip-dev zlib1g-dev libzstd-dev libssl-dev libcurl4-openssl-dev libasio-dev
   nlohmann-json3-dev libstb-dev libprotobuf-dev libprotoc-dev protobuf-compiler
   libgtest-dev libgmock-dev libbenchmark-dev
   nginx-light busybox zip unzip

@@ -24,6 +24,7 @@
 #include "engine/crypto/Ed25519.h"
 #include "engine/crypto/Md5.h"
 #include "engine/io/AtomicFile.h"
+#include "engine/io/DeltaPatch.h"
 #include "engine/io/ZipArchive.h"
 #include "script/ApiReference.h"
 
@@ -168,20 +169,58 @@ int RunData(const std::vector<std::string>& args) {
   return 0;
 }
 
+// Patches live in DIR/files.delta/, which is not listed itself.
+constexpr std::string_view kDeltaFolder = "files.delta/";
+
+// A patch from OLD_DIR's file of the same path when there is one, it differs and the patch is
+// at least five times smaller than the file: the line's third field, or nothing.
+std::string DeltaField(const fs::path& dir, const fs::path& oldDir, const std::string& rel, const std::string& md5,
+                       uint64_t* saved) {
+  const fs::path oldFile = oldDir / rel;
+  std::error_code ec;
+  if (!fs::is_regular_file(oldFile, ec) || rel.find(':') != std::string::npos) return {};
+  const std::string old = ReadFile(oldFile);
+  const std::string oldMd5 = engine::Md5::OfText(old);
+  if (oldMd5 == md5) return {};
+  const std::string updated = ReadFile(dir / rel);
+  const std::string patch = engine::DeltaPatch::Make(old, updated);
+  if (patch.size() * 5 > updated.size()) return {};
+  const std::string patchName = std::string(kDeltaFolder) + rel + "." + oldMd5 + ".zst";
+  WriteFileAtomic(dir / patchName, patch);
+  *saved += updated.size() - patch.size();
+  return "|delta:" + oldMd5 + ":" + patchName + ":" + engine::Md5::OfText(patch);
+}
+
 int RunFiles(const std::vector<std::string>& args) {
-  const CommandArgs a = CommandArgs::Read(args, {"DIR"}, {"--sign"});
+  const CommandArgs a = CommandArgs::Read(args, {"DIR"}, {"--sign", "--delta-from"});
   const fs::path dir(a.positional[0]);
+  std::optional<fs::path> oldDir;
+  if (a.has("--delta-from")) {
+    oldDir = a.values.at("--delta-from");
+    if (!fs::is_directory(*oldDir)) throw PackError(oldDir->string() + " is not a folder");
+  }
   std::string list;
   auto files = ListFiles(dir);
-  size_t n = 0;
+  size_t n = 0, patches = 0;
+  uint64_t saved = 0;
   for (auto& rel : files) {
     ++n;
-    if (rel == "files.txt" || rel == "files.txt.sig") continue;
+    if (rel == "files.txt" || rel == "files.txt.sig" || rel.rfind(kDeltaFolder, 0) == 0) continue;
     if (rel.find('|') != std::string::npos || rel.find('\n') != std::string::npos || rel.find('\r') != std::string::npos)
       throw PackError("file name cannot be listed: " + Printable(rel));
-    list += rel + "|" + engine::Md5::OfFile(dir / rel) + "\n";
+    const std::string md5 = engine::Md5::OfFile(dir / rel);
+    list += rel + "|" + md5;
+    if (oldDir) {
+      const std::string field = DeltaField(dir, *oldDir, rel, md5, &saved);
+      if (!field.empty()) ++patches;
+      list += field;
+    }
+    list += "\n";
     Progress("digesting", n, files.size());
   }
+  if (oldDir)
+    std::printf("wrote %zu patches to %s (%llu bytes smaller than the files)\n", patches,
+                (dir / std::string(kDeltaFolder)).c_str(), static_cast<unsigned long long>(saved));
   const fs::path listFile = dir / "files.txt", sigFile = dir / "files.txt.sig";
   if (a.has("--sign")) {
     // Signed before anything is written: a bad key leaves the old list and signature as they were.

@@ -35,9 +35,11 @@ constexpr Subcommand kSubcommands[] = {
     {"proto", "proto SRC OUT.pb", "One descriptor set for pb.load from the .proto files below SRC.", pack::Proto},
     {"data", "data CONTENT OUT", "The packed resource file OUT/data.zembrio of every file below CONTENT, and its marker.",
      pack::RunData},
-    {"files", "files DIR [--sign PRIVATE.pem]",
+    {"files", "files DIR [--sign PRIVATE.pem] [--delta-from OLD_DIR]",
      "The update list DIR/files.txt (\"path|md5\" per file below DIR); with --sign also its signature\n"
-     "DIR/files.txt.sig. DIR is the folder --update-url points at.",
+     "DIR/files.txt.sig. DIR is the folder --update-url points at. With --delta-from, each file that\n"
+     "differs from OLD_DIR's file of the same path and patches to a fifth of its size or less gets a\n"
+     "patch in DIR/files.delta/, offered by a third field \"delta:<old md5>:<patch path>:<patch md5>\".",
      pack::RunFiles},
     {"app", "app --content DIR --base-id B --patch-id P --out PACKAGE [--with-bundles] [--no-manifest]",
      "A package of the content folder: OUT ending in .apk is a zip laid out like an Android package\n"

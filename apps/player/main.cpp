@@ -34,6 +34,7 @@
 #include "framework/provisioning/AppView.h"
 #include "framework/provisioning/BootStatus.h"
 #include "framework/provisioning/ResourceWriter.h"
+#include "framework/provisioning/ThreadManager.h"
 #include "framework/provisioning/UpdateSecurity.h"
 #include "framework/startup/Main.h"
 #include "script/CallWatchdog.h"
@@ -91,6 +92,7 @@ constexpr const char* kUsage =
     "  --update-url URL     base URL of the update server: the folder that holds files.txt\n"
     "  --update-key FILE    the publisher's Ed25519 public key (PEM): update lists must carry\n"
     "                       its signature (files.txt.sig) or are refused\n"
+    "  --update-parallel N  download up to N files of an update at once, 1 to 64 (default 1)\n"
     "  --device-harness FILE a Lua file, in a machine of its own, that answers for the device\n"
     "                       side of the native bridge (Device.answer(text), OnCall(class, method, ...))\n"
     "  --script-timeout S   stop a call into the scripts that runs longer than S seconds\n"
@@ -121,6 +123,7 @@ struct Options {
   bool update = false;
   std::optional<std::string> updateUrl;
   std::optional<std::string> updateKey;
+  std::optional<long> updateParallel;
   double scriptTimeout = kDefaultScriptTimeout;
   std::optional<std::string> deviceHarness;
 };
@@ -199,6 +202,10 @@ Options ParseArgs(const std::vector<std::string>& args) {
       if (o.updateUrl->empty()) throw UsageError{"--update-url needs a URL"};
     } else if (arg == "--update-key") {
       o.updateKey = value();
+    } else if (arg == "--update-parallel") {
+      o.updateParallel = ParseCount(arg, value());
+      if (*o.updateParallel < 1 || *o.updateParallel > 64)
+        throw UsageError{"--update-parallel needs a number from 1 to 64"};
     } else if (arg == "--script-timeout") {
       o.scriptTimeout = ParseSeconds(arg, value());
     } else if (arg == "--device-harness") {
@@ -357,6 +364,7 @@ int PreparePlatform(const Options& o) {
   // Build-time values, before anything reads the configuration.
   if (o.update) AppConst::SetBuildUpdateMode(true);
   if (o.updateUrl) AppConst::SetBuildWebUrl(*o.updateUrl);
+  if (o.updateParallel) ThreadManager::SetParallel(static_cast<int>(*o.updateParallel));
   if (o.updateKey) {
     try {
       UpdateSecurity::SetPublicKeyFile(*o.updateKey);

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -125,7 +126,32 @@ AtomicFile::AtomicFile(fs::path target, Sync sync) : target_(std::move(target)),
   Throw("cannot write " + target_.string(), err);
 }
 
-AtomicFile::~AtomicFile() { Discard(); }
+AtomicFile::AtomicFile(fs::path target, fs::path keptTemporary, Sync sync)
+    : target_(std::move(target)), temp_(std::move(keptTemporary)), sync_(sync), keep_(true) {
+  fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd_ < 0) {
+    const int err = errno;
+    temp_.clear();
+    Throw("cannot write " + target_.string(), err);
+  }
+}
+
+AtomicFile::~AtomicFile() {
+  if (keep_ && fd_ >= 0) ::close(std::exchange(fd_, -1));
+  else Discard();
+}
+
+void AtomicFile::Truncate() {
+  if (fd_ < 0 || ::ftruncate(fd_, 0) != 0) Fail("cannot write ", fd_ < 0 ? EBADF : errno);
+  // Without O_APPEND the offset has to come back too.
+  if (::lseek(fd_, 0, SEEK_SET) < 0) Fail("cannot write ", errno);
+}
+
+uint64_t AtomicFile::size() const {
+  struct stat st {};
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return 0;
+  return static_cast<uint64_t>(st.st_size);
+}
 
 void AtomicFile::Discard() {
   if (fd_ >= 0) ::close(std::exchange(fd_, -1));

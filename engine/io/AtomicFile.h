@@ -38,6 +38,10 @@ class AtomicFile {
 
   // Creates the temporary beside `target`; the target's folder must exist.
   explicit AtomicFile(std::filesystem::path target, Sync sync = Sync::Data);
+  // A temporary named by the caller that outlives the object (a download resumed by a later
+  // run): it is opened for appending (created when missing) and kept, not removed, when the
+  // object goes away without Commit() or Discard().
+  AtomicFile(std::filesystem::path target, std::filesystem::path keptTemporary, Sync sync);
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
   ~AtomicFile();  // removes the temporary unless committed
@@ -50,6 +54,10 @@ class AtomicFile {
   void Commit();
   // Removes the temporary; the target is left as it was.
   void Discard();
+  // Empties the temporary, to write it again from the start.
+  void Truncate();
+  // Bytes in the temporary.
+  uint64_t size() const;
 
   // The open temporary, for writers that seek (an archive writer); -1 once closed.
   int fd() const { return fd_; }
@@ -83,6 +91,7 @@ class AtomicFile {
   std::filesystem::path temp_;
   Sync sync_;
   int fd_ = -1;
+  bool keep_ = false;
 };
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -24,8 +25,22 @@ struct State {
   long status = 0;
   std::string writeError;
   bool cancelled = false;
+  HttpDownload::Headers headers;
+  bool begun = false;
+
+  bool Begin() {
+    if (begun || !request->sink) return true;
+    begun = true;
+    writeError = request->sink->Begin(status, headers);
+    return writeError.empty();
+  }
 
   bool Append(const char* data, size_t n) {
+    if (request->sink) {
+      if (!Begin()) return false;
+      writeError = request->sink->Write(data, n);
+      return writeError.empty();
+    }
     if (request->into) {
       try {
         request->into->Write(data, n);
@@ -44,6 +59,7 @@ struct State {
   }
 
   bool OpenFile() {
+    if (request->sink) return Begin();
     if (request->into) return true;
     file = std::fopen(request->path.c_str(), "wb");
     if (!file) {
@@ -62,6 +78,23 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user) {
   if (!s->Append(data, n)) return 0;
   s->written += n;
   TransferActivity::Received(n);
+  return n;
+}
+
+// Keeps the headers of the last response (a redirect's are dropped at the next status line).
+size_t ReadHeader(char* data, size_t size, size_t count, void* user) {
+  auto* s = static_cast<State*>(user);
+  const size_t n = size * count;
+  std::string line(data, n);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  if (line.rfind("HTTP/", 0) == 0) {
+    s->headers.clear();
+  } else if (const size_t colon = line.find(':'); colon != std::string::npos) {
+    std::string name = line.substr(0, colon);
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const size_t v = line.find_first_not_of(" \t", colon + 1);
+    s->headers[name] = v == std::string::npos ? std::string() : line.substr(v);
+  }
   return n;
 }
 
@@ -96,6 +129,12 @@ HttpDownload::Result HttpDownload::Run(const Request& request) {
   CurlSession::Configure(easy, request.url, errorBuffer, request.connectTimeoutSeconds);
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WriteBody);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &s);
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &ReadHeader);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &s);
+  curl_slist* extra = nullptr;
+  for (const std::string& h : request.headers) extra = curl_slist_append(extra, h.c_str());
+  if (extra) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, extra);
+  if (request.share) curl_easy_setopt(easy, CURLOPT_SHARE, request.share);
   curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Progress);
   curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &s);
@@ -107,6 +146,7 @@ HttpDownload::Result HttpDownload::Run(const Request& request) {
   const CURLcode code = curl_easy_perform(easy);
   curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &result.httpStatus);
   curl_easy_cleanup(easy);
+  curl_slist_free_all(extra);
 
   if (!s.writeError.empty()) {
     result.error = s.writeError;
@@ -119,6 +159,7 @@ HttpDownload::Result HttpDownload::Run(const Request& request) {
     result.error = "HTTP error " + std::to_string(result.httpStatus) + " for " + request.url;
   }
 
+  s.status = result.httpStatus;
   if (result.ok() && !s.file && !s.OpenFile()) result.error = s.writeError;  // empty body
   if (s.file && std::fclose(s.file) != 0 && result.ok())
     result.error = "cannot write " + request.path.string() + ": " + std::strerror(errno);

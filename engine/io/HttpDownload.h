@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -18,12 +20,31 @@ class AtomicFile;
 
 class HttpDownload {
  public:
+  // Response header names in lower case, with their last value.
+  using Headers = std::map<std::string, std::string>;
+
+  // A receiver of the body that decides what to do with each response (a resumed transfer
+  // appends a 206 and starts over on a 200). Called on the downloading thread.
+  struct Sink {
+    virtual ~Sink() = default;
+    // Before the first body byte of a response below 400 (or at its end when it has no body);
+    // a non-empty error text aborts the transfer with that error.
+    virtual std::string Begin(long status, const Headers& headers) = 0;
+    virtual std::string Write(const char* data, size_t size) = 0;
+  };
+
   struct Request {
     std::string url;
     std::filesystem::path path;
     // When set, the body goes here (from the first byte) and `path` is not used; the caller
     // commits or discards it.
     AtomicFile* into = nullptr;
+    // When set, the body goes here instead (and neither `into` nor `path` is used).
+    Sink* sink = nullptr;
+    // Further request headers ("Range: bytes=10-").
+    std::vector<std::string> headers;
+    // Share connections with other transfers (CURLSH*, see ConnectionShare).
+    void* share = nullptr;
     long connectTimeoutSeconds = 15;
     // Abort when the transfer stays slower than minBytesPerSecond for stallTimeoutSeconds
     // (0: never). A trickle is as good as a stall: it never ends in useful time.

@@ -26,6 +26,7 @@
 #include "engine/core/Screen.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/crypto/Md5.h"
+#include "engine/io/ResumableDownload.h"
 #include "engine/io/UrlFetcher.h"
 #include "framework/assets/AssetBundleManager.h"
 #include "framework/config/AppConst.h"
@@ -113,6 +114,17 @@ std::optional<PackedSource> OpenPackageEntry(const std::string& url) {
   } catch (const std::exception& e) {
     throw std::runtime_error("extraction stopped: cannot fetch " + url + ": " + e.what());
   }
+}
+
+// Partial downloads left below the patch data folder (of files no longer listed, or already
+// whole): gone once an update has completed.
+void RemovePartials(const std::string& dataPath) {
+  std::error_code ec;
+  std::vector<fs::path> found;
+  for (fs::recursive_directory_iterator it(dataPath, ec), end; !ec && it != end; it.increment(ec))
+    if (it->is_regular_file(ec) && engine::ResumableDownload::IsPartialName(it->path().filename().string()))
+      found.push_back(it->path());
+  for (const fs::path& p : found) fs::remove(p, ec);
 }
 
 void RemoveFolder(const std::string& folder) {
@@ -287,6 +299,11 @@ std::string GameManager::UpdateStamp(const std::tm& t) {
 void GameManager::BeginDownload(const std::string& url, const std::string& file) { BeginDownload(url, file, {}); }
 
 void GameManager::BeginDownload(const std::string& url, const std::string& file, const std::string& md5) {
+  BeginDownload(url, file, md5, {}, {});
+}
+
+void GameManager::BeginDownload(const std::string& url, const std::string& file, const std::string& md5,
+                                const std::string& patchUrl, const std::string& patchMd5) {
   ::ThreadManager* worker = ThreadManager();
   if (!worker) throw std::runtime_error("no download worker is registered (\"ThreadManager\")");
   {
@@ -298,6 +315,10 @@ void GameManager::BeginDownload(const std::string& url, const std::string& file,
   ev.Key = NotiConst::UPDATE_DOWNLOAD;
   ev.evParams = {url, file};
   if (!md5.empty()) ev.evParams.emplace_back(md5);
+  if (!md5.empty() && !patchUrl.empty()) {
+    ev.evParams.emplace_back(patchUrl);
+    ev.evParams.emplace_back(patchMd5);
+  }
   std::weak_ptr<Downloads> weak = downloads_;
   worker->AddEvent(std::move(ev), [weak](const NotiData& data) {
     if (auto downloads = weak.lock()) Record(*downloads, data);
@@ -419,10 +440,36 @@ engine::Routine GameManager::OnUpdateResource() {
   }
   ResourceWriter::WriteWhole(dataPath + kUpdateList, list, engine::AtomicFile::Sync::DataAndFolder);
 
-  for (const UpdateList::Entry& e : entries) {
+  // Up to `parallel` downloads at once (one: each entry waits for the one before it). The
+  // update fails only once every transfer has ended, naming the first failed file of the list.
+  const size_t parallel = static_cast<size_t>(ThreadManager::Parallel());
+  const auto updateStarted = std::chrono::steady_clock::now();
+  const uint64_t receivedBefore = ThreadManager::Totals().received, savedBefore = ThreadManager::Totals().saved;
+  size_t fetched = 0;
+  std::vector<std::pair<size_t, std::string>> inFlight;  // list position, local path
+  std::optional<std::pair<size_t, std::string>> firstFailed;
+  auto reap = [&] {
+    for (auto it = inFlight.begin(); it != inFlight.end();) {
+      if (IsDownPending(it->second)) {
+        ++it;
+        continue;
+      }
+      if ((IsDownFailed(it->second) || !IsDownOK(it->second)) && (!firstFailed || it->first < firstFailed->first))
+        firstFailed = *it;
+      it = inFlight.erase(it);
+    }
+  };
+  bool workerLost = false;
+  for (size_t index = 0; index < entries.size() && !firstFailed && !workerLost; ++index) {
+    const UpdateList::Entry& e = entries[index];
     std::error_code ec;
     fs::create_directories(fs::path(e.local).parent_path(), ec);
     const std::string fileUrl = url + e.name + "?v=" + stamp;
+    std::string patchUrl, patchMd5;
+    // Two lines of one file: the second waits for the first.
+    while (IsDownPending(e.local) && ThreadManager()) co_await engine::WaitForEndOfFrame{};
+    reap();
+    if (firstFailed) break;
     if (fs::exists(e.local, ec)) {
       std::string localMd5;
       try {
@@ -432,29 +479,62 @@ engine::Routine GameManager::OnUpdateResource() {
         throw std::runtime_error(std::string("md5file() fail, error:") + err.what());
       }
       if (localMd5 == e.md5) continue;
+      if (e.delta && e.delta->oldMd5 == localMd5) {
+        patchUrl = url + e.delta->patchName + "?v=" + stamp;
+        patchMd5 = e.delta->patchMd5;
+      }
       // The old copy stays until a verified new one replaces it.
     }
     engine::Log::Info(fileUrl);
     SendMessage(NotiConst::UPDATE_MESSAGE, "downloading>>" + fileUrl);
     try {
-      BeginDownload(fileUrl, e.local, e.md5);
+      BeginDownload(fileUrl, e.local, e.md5, patchUrl, patchMd5);
     } catch (const std::exception& err) {
       engine::Log::Error(std::string("update stopped: ") + err.what());
       OnUpdateFailed(e.local);
       co_return;
     }
-    while (IsDownPending(e.local)) {
+    ++fetched;
+    inFlight.emplace_back(index, e.local);
+    for (;;) {
+      reap();
+      if (inFlight.size() < parallel) break;
       if (!ThreadManager()) {
-        engine::Log::Error("update stopped: the download worker went away during " + e.local);
-        OnUpdateFailed(e.local);
-        co_return;
+        workerLost = true;
+        break;
       }
       co_await engine::WaitForEndOfFrame{};
     }
-    if (IsDownFailed(e.local) || !IsDownOK(e.local)) {
-      OnUpdateFailed(e.local);
-      co_return;
+  }
+  for (;;) {
+    reap();
+    if (inFlight.empty()) break;
+    if (!ThreadManager()) {
+      workerLost = true;
+      break;
     }
+    co_await engine::WaitForEndOfFrame{};
+  }
+  if (workerLost) {
+    const std::string file = inFlight.empty() ? std::string() : inFlight.front().second;
+    engine::Log::Error("update stopped: the download worker went away during " + file);
+    OnUpdateFailed(file);
+    co_return;
+  }
+  if (firstFailed) {
+    OnUpdateFailed(firstFailed->second);
+    co_return;
+  }
+  RemovePartials(dataPath);
+  {
+    const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - updateStarted).count();
+    const uint64_t received = ThreadManager::Totals().received - receivedBefore;
+    const uint64_t saved = ThreadManager::Totals().saved - savedBefore;
+    char text[256];
+    std::snprintf(text, sizeof text, "update: %zu of %zu files fetched, %llu bytes in %.2f s (%.2f kb/s), %llu bytes saved by patches",
+                  fetched, entries.size(), static_cast<unsigned long long>(received), secs,
+                  secs > 0 ? static_cast<double>(received) / 1024.0 / secs : 0.0, static_cast<unsigned long long>(saved));
+    engine::Log::Info(text);
   }
 
   co_await engine::WaitForEndOfFrame{};

@@ -56,6 +56,9 @@ class GameManager : public Manager, public IView {
   // replaces the old one.
   void BeginDownload(const std::string& url, const std::string& file);
   void BeginDownload(const std::string& url, const std::string& file, const std::string& md5);
+  // With a patch: the worker tries it first and falls back to the whole file.
+  void BeginDownload(const std::string& url, const std::string& file, const std::string& md5,
+                     const std::string& patchUrl, const std::string& patchMd5);
   // The worker's completion callback (any thread).
   void OnThreadCompleted(const NotiData& data);
   bool IsDownOK(const std::string& file);

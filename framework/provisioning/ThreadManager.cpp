@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <stdexcept>
 #include <system_error>
 
@@ -12,8 +11,9 @@
 #include "engine/core/MainThreadQueue.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/crypto/Md5.h"
-#include "engine/io/AtomicFile.h"
-#include "engine/io/HttpDownload.h"
+#include "engine/io/ConnectionShare.h"
+#include "engine/io/PatchDownload.h"
+#include "engine/io/ResumableDownload.h"
 #include "engine/io/TransferActivity.h"
 #include "framework/facade/AppFacade.h"
 #include "framework/facade/NotiConst.h"
@@ -31,12 +31,19 @@ std::string AnyText(const std::any& a) {
 }
 }  // namespace
 
-ThreadManager::ThreadManager() = default;
+ThreadManager::ThreadManager() : share_(std::make_unique<engine::ConnectionShare>()) {}
 
 ThreadManager::~ThreadManager() { StopThread(); }
 
 void ThreadManager::Start() {
-  if (!thread.joinable()) thread = std::thread([this] { Loop(); });
+  if (thread.joinable()) return;
+  thread = std::thread([this] { Loop(); });
+  for (int i = 1; i < parallel_; ++i) helpers_.emplace_back([this] { Loop(); });
+}
+
+ThreadManager::Counters& ThreadManager::Totals() {
+  static Counters counters;
+  return counters;
 }
 
 void ThreadManager::OnDestroy() { StopThread(); }
@@ -44,6 +51,8 @@ void ThreadManager::OnDestroy() { StopThread(); }
 void ThreadManager::StopThread() {
   stopping_ = true;
   if (thread.joinable()) thread.join();
+  for (std::thread& t : helpers_) t.join();
+  helpers_.clear();
   // Jobs still queued belong to this worker's callback: a later worker must not run them.
   std::lock_guard lock(m_lockObject);
   for (const ThreadEvent& ev : events)
@@ -113,65 +122,67 @@ void ThreadManager::OnDownloadFile(const ThreadEvent& ev) {
   const std::string url = AnyText(ev.evParams[0]);
   const std::string path = AnyText(ev.evParams[1]);
   const std::string digest = ev.evParams.size() > 2 ? AnyText(ev.evParams[2]) : std::string();
-  currDownFile = path;
-  sw = std::chrono::steady_clock::now();
+  const std::string patchUrl = ev.evParams.size() > 4 ? AnyText(ev.evParams[3]) : std::string();
+  const std::string patchMd5 = ev.evParams.size() > 4 ? AnyText(ev.evParams[4]) : std::string();
+  // One transfer per worker thread: each keeps its own stopwatch.
+  const auto started = std::chrono::steady_clock::now();
+  if (parallel_ == 1) {
+    currDownFile = path;
+    sw = started;
+  }
 
   const fs::path target(path);
   std::error_code ec;
   if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
-  auto failed = [&](const std::string& why) {
-    engine::Log::Error("download of " + url + " failed: " + why);
-    sw = {};
-    OnSyncEvent(NotiData(UPDATE_FAILED, path));
-  };
-  // The body goes beside the target and replaces it only once whole, checked and on the disk.
-  std::optional<engine::AtomicFile> part;
-  try {
-    part.emplace(target, engine::AtomicFile::Sync::DataAndFolder);
-  } catch (const std::exception& e) {
-    return failed(e.what());
-  }
-
-  engine::HttpDownload::Request req;
-  req.url = url;
-  req.into = &*part;
-  req.connectTimeoutSeconds = connectTimeoutSeconds_;
-  req.stallTimeoutSeconds = stallTimeoutSeconds_;
-  req.minBytesPerSecond = speedFloor_;
-  req.cancel = &stopping_;
-  req.progress = [this](uint64_t received, uint64_t) {
-    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - sw).count();
+  auto progress = [this, started](uint64_t received, uint64_t) {
+    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     double speed = secs > 0 ? static_cast<double>(received) / 1024.0 / secs : 0.0;
     char text[64];
     std::snprintf(text, sizeof text, "%.2f kb/s", speed);
     OnSyncEvent(NotiData(NotiConst::UPDATE_PROGRESS, std::string(text)));
   };
-  engine::HttpDownload::Result r = engine::HttpDownload::Run(req);
 
-  std::string failure;
+  if (!patchUrl.empty() && !digest.empty()) {
+    engine::PatchDownload::Request preq;
+    preq.url = patchUrl;
+    preq.patchMd5 = patchMd5;
+    preq.target = target;
+    preq.md5 = digest;
+    preq.connectTimeoutSeconds = connectTimeoutSeconds_;
+    preq.stallTimeoutSeconds = stallTimeoutSeconds_;
+    preq.minBytesPerSecond = speedFloor_;
+    preq.cancel = &stopping_;
+    preq.share = share_->handle();
+    preq.progress = progress;
+    const engine::PatchDownload::Result p = engine::PatchDownload::Run(preq);
+    Totals().received += p.patchBytes;
+    if (p.ok()) {
+      if (p.fileBytes > p.patchBytes) Totals().saved += p.fileBytes - p.patchBytes;
+      if (parallel_ == 1) sw = {};
+      OnSyncEvent(NotiData(NotiConst::UPDATE_DOWNLOAD, path));
+      return;
+    }
+    engine::Log::Warning("patch " + patchUrl + " not applied, fetching the whole file: " + p.error);
+  }
+
+  engine::ResumableDownload::Request req;
+  req.url = url;
+  req.target = target;
+  req.md5 = digest;
+  req.connectTimeoutSeconds = connectTimeoutSeconds_;
+  req.stallTimeoutSeconds = stallTimeoutSeconds_;
+  req.minBytesPerSecond = speedFloor_;
+  req.cancel = &stopping_;
+  req.share = share_->handle();
+  req.progress = progress;
+  const engine::ResumableDownload::Result r = engine::ResumableDownload::Run(req);
+  Totals().received += r.bytes;
+  if (r.resumedFrom > 0) engine::Log::Info("resumed " + url + " from byte " + std::to_string(r.resumedFrom));
+  if (parallel_ == 1) sw = {};
   if (!r.ok()) {
-    failure = r.error;
-  } else if (!digest.empty()) {
-    std::string got;
-    try {
-      got = engine::Md5::OfFile(part->temporary());
-    } catch (const std::exception& e) {
-      failure = e.what();
-    }
-    if (failure.empty() && got != digest) failure = "digest mismatch: expected " + digest + ", got " + got;
+    engine::Log::Error("download of " + url + " failed: " + r.error);
+    return OnSyncEvent(NotiData(UPDATE_FAILED, path));
   }
-  if (failure.empty()) {
-    try {
-      part->Commit();
-    } catch (const std::exception& e) {
-      failure = e.what();
-    }
-  }
-  if (!failure.empty()) {
-    part.reset();
-    return failed(failure);
-  }
-  sw = {};
   OnSyncEvent(NotiData(NotiConst::UPDATE_DOWNLOAD, path));
 }
 

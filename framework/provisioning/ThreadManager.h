@@ -2,20 +2,32 @@
 // The download worker of the update step: a thread that takes jobs from a queue and downloads
 // files, reporting progress and completion through the facade from its own thread.
 //
-// A download goes to a temporary file beside its target; only a finished transfer whose digest
-// matches the one asked for replaces the target, so a failed or stalled download never leaves
-// a damaged file where a good one was. Failures are reported as UPDATE_FAILED.
+// A download goes to a partial file beside its target and resumes from there when a transfer
+// breaks off, in this run or the next (ResumableDownload); only a finished transfer whose
+// digest matches the one asked for replaces the target, so a failed or stalled download never
+// leaves a damaged file where a good one was. A job that names a patch tries it first and
+// falls back to the whole file (logged as a warning). Failures are reported as UPDATE_FAILED.
+//
+// With SetParallel(N) the worker runs N jobs at once on N threads that share their
+// connections; with 1 (the default) jobs run one after another.
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "framework/facade/Manager.h"
 #include "framework/facade/NotiData.h"
 #include "framework/provisioning/ThreadEvent.h"
+
+namespace engine {
+class ConnectionShare;
+}
 
 class ThreadManager : public Manager {
  public:
@@ -27,7 +39,8 @@ class ThreadManager : public Manager {
   ThreadManager();
   ~ThreadManager() override;
 
-  // Jobs: Key "UpdateDownload" with [url, local path] or [url, local path, md5 digest text];
+  // Jobs: Key "UpdateDownload" with [url, local path] or [url, local path, md5 digest text],
+  // or [url, local path, md5, patch url, patch md5];
   // Key "UpdateExtract" with any parameters.
   void AddEvent(ThreadEvent ev, Callback func);
 
@@ -44,6 +57,17 @@ class ThreadManager : public Manager {
   static void SetConnectTimeout(long seconds) { connectTimeoutSeconds_ = seconds; }
   // Jobs waiting in the queue (tests).
   static size_t PendingJobs();
+  // Transfers at once, from the next worker started on (at least 1).
+  static void SetParallel(int n) { parallel_ = n < 1 ? 1 : n; }
+  static int Parallel() { return parallel_; }
+
+  // Bytes transferred by downloads of this process, and bytes patches saved against the
+  // whole files they made.
+  struct Counters {
+    std::atomic<uint64_t> received{0};
+    std::atomic<uint64_t> saved{0};
+  };
+  static Counters& Totals();
 
   void Start() override;
   void OnDestroy() override;
@@ -61,7 +85,10 @@ class ThreadManager : public Manager {
   static inline std::mutex m_lockObject;
   static inline std::deque<ThreadEvent> events;
 
+  std::vector<std::thread> helpers_;
+  std::unique_ptr<engine::ConnectionShare> share_;
   std::atomic<bool> stopping_{false};
+  static inline std::atomic<int> parallel_{1};
   static inline std::atomic<long> stallTimeoutSeconds_{kDefaultStallTimeout};
   static inline std::atomic<long> speedFloor_{kDefaultSpeedFloor};
   static inline std::atomic<long> connectTimeoutSeconds_{10};

@@ -37,6 +37,18 @@ std::vector<std::string_view> Split(std::string_view s, char sep) {
   }
 }
 
+constexpr std::string_view kDeltaMark = "delta:";
+
+// "delta:<old md5>:<patch path>:<patch md5>"; throws naming what is wrong.
+UpdateList::Entry::Delta ParseDelta(std::string_view field, const ResourceWriter& writer) {
+  const std::vector<std::string_view> parts = Split(field.substr(kDeltaMark.size()), ':');
+  if (parts.size() != 3) throw std::runtime_error("delta field is not delta:<old md5>:<patch path>:<patch md5>");
+  if (!IsDigestText(parts[0]) || !IsDigestText(parts[2])) throw std::runtime_error("delta field digest is not 32 lower-case hex digits");
+  if (parts[1].empty()) throw std::runtime_error("delta field has no patch path");
+  writer.Resolve(parts[1]);  // refused like any other path of the list
+  return {std::string(parts[0]), std::string(parts[1]), std::string(parts[2])};
+}
+
 }  // namespace
 
 std::vector<UpdateList::Entry> UpdateList::Parse(std::string_view list, const std::string& dataPath) {
@@ -65,6 +77,16 @@ std::vector<UpdateList::Entry> UpdateList::Parse(std::string_view list, const st
                     "line " + std::to_string(line) + " of " + kListName +
                         " has no MD5 digest of 32 lower-case hexadecimal digits: \"" +
                         ResourceWriter::Printable(shown) + (piece.size() > shown.size() ? "...\"" : "\""));
+    }
+    if (fields.size() > 2) {
+      const std::string third = Trim(fields[2]);
+      if (third.rfind(kDeltaMark, 0) == 0) {
+        try {
+          e.delta = ParseDelta(third, writer);
+        } catch (const std::exception& err) {
+          throw Refused(Trim(fields[0]), line, "line " + std::to_string(line) + ": " + err.what());
+        }
+      }
     }
     entries.push_back(std::move(e));
   }

@@ -1,5 +1,7 @@
 #include "support/NginxServer.h"
 
+#include <sstream>
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -12,6 +14,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -109,6 +112,8 @@ void NginxServer::Launch() {
         "events { worker_connections 256; }\n"
         "http {\n"
         "  access_log " + Quote(d / "access.log") + ";\n"
+        "  log_format requests '$status $body_bytes_sent $msec $request_time $request_uri';\n"
+        "  access_log " + Quote(d / "requests.log") + " requests;\n"
         "  client_body_temp_path " + Quote(d / "tmp/body") + ";\n"
         "  proxy_temp_path " + Quote(d / "tmp/proxy") + ";\n"
         "  fastcgi_temp_path " + Quote(d / "tmp/fastcgi") + ";\n"
@@ -128,6 +133,9 @@ void NginxServer::Launch() {
         "    location /moved/ { rewrite ^/moved/(.*)$ /$1 redirect; }\n"
         "    location /slow/ { alias " + Quote(root_.string() + "/") + "; sendfile off; limit_rate " +
         std::to_string(kSlowBytesPerSecond) + "; }\n"
+        "    location /rate/ { alias " + Quote(root_.string() + "/") + "; sendfile off; limit_rate " +
+        std::to_string(kRateBytesPerSecond) + "; }\n"
+        "    location /norange/ { alias " + Quote(root_.string() + "/") + "; max_ranges 0; }\n"
         "    location /stall/ {\n"
         "      proxy_pass http://127.0.0.1:" + std::to_string(stallPort) + ";\n"
         "      proxy_connect_timeout 3600s; proxy_read_timeout 3600s; proxy_send_timeout 3600s;\n"
@@ -170,6 +178,22 @@ std::string NginxServer::httpsBaseUrl() const {
 }
 
 std::string NginxServer::AccessLog() const { return ReadOrEmpty(dir_->path() / "access.log"); }
+
+std::vector<NginxServer::Request> NginxServer::Requests() const {
+  std::vector<Request> out;
+  std::istringstream in(ReadOrEmpty(dir_->path() / "requests.log"));
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    Request r;
+    double end = 0;
+    if (fields >> r.status >> r.bytes >> end >> r.seconds >> r.uri) {
+      r.start = end - r.seconds;
+      r.end = end;
+      out.push_back(std::move(r));
+    }
+  }
+  return out;
+}
 
 std::string NginxServer::ErrorLog() const {
   return ReadOrEmpty(dir_->path() / "error.log") + ReadOrEmpty(dir_->path() / "stdout.log");

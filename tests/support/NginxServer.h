@@ -9,6 +9,8 @@
 //   /<file>          the file below root; 404 when missing
 //   /moved/<file>    a 302 redirect to /<file>
 //   /slow/<file>     the file below root at kSlowBytesPerSecond
+//   /rate/<file>     the file below root at kRateBytesPerSecond
+//   /norange/<file>  the file below root, whole even when a range is asked for (200)
 //   /stall/<any>     accepted and never answered (proxied to a socket that never accepts)
 //   /status/403, /status/500, /status/503   that status
 // With Options::tls, the same on an HTTPS port with a fresh self-signed certificate for
@@ -18,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class ChildProcess;
 class TempDir;
@@ -25,6 +28,7 @@ class TempDir;
 class NginxServer {
  public:
   static constexpr int kSlowBytesPerSecond = 16 * 1024;
+  static constexpr int kRateBytesPerSecond = 8 * 1024 * 1024;
 
   struct Options {
     bool tls = false;
@@ -45,6 +49,15 @@ class NginxServer {
   const std::filesystem::path& root() const { return root_; }
 
   std::string AccessLog() const;
+  // The requests answered so far, in the order they ended.
+  struct Request {
+    int status = 0;
+    uint64_t bytes = 0;          // body bytes sent
+    double start = 0, end = 0;   // seconds since the epoch, to the millisecond
+    double seconds = 0;
+    std::string uri;             // with its query
+  };
+  std::vector<Request> Requests() const;
   std::string ErrorLog() const;
 
   // Stops nginx now (a server that is down); later calls do nothing.
