@@ -414,13 +414,15 @@ TEST_F(CrashConsistencyTest, KilledWhileUnpackingAndWhileUpdatingItNeverRunsOnAW
     std::map<std::string, std::string> data;
     for (auto& [rel, md5] : installed.digests)
       if (rel.rfind("data/", 0) == 0) data[rel] = ReadFileBytes(installed.content / rel);
+    // Small edits, so that most changed files come as patches from the installed version.
     int i = 0;
     for (auto& [rel, bytes] : data)
-      if (i++ % 3 == k) bytes = label + RandomBytes(rng, 200 + rng() % 3000);
+      if (i++ % 3 == k) bytes.insert(bytes.size() / 2, label);
     updates.push_back(BuildVersion(srv / label, label, data));
-    PackRun files = RunPack({"files", (srv / label).string()});
+    PackRun files = RunPack({"files", (srv / label).string(), "--delta-from", installed.content.string()});
     ASSERT_EQ(files.status, 0) << files.output;
   }
+  ASSERT_NE(ReadFileBytes(srv / "U1/files.txt").find("|delta:"), std::string::npos) << "patches are offered";
   NginxServer server(srv);
   auto urlOf = [&](const Version& v) { return server.baseUrl() + "/" + v.label + "/"; };
 
@@ -430,7 +432,8 @@ TEST_F(CrashConsistencyTest, KilledWhileUnpackingAndWhileUpdatingItNeverRunsOnAW
   update.versions = {&updates[0], &updates[1]};
   update.args = [&](const Version& v) { return Args(apkOf(installed), device, urlOf(v)); };
   update.expected = [&](const Version& v) {
-    auto want = Digests(v.content);  // with its files.txt
+    auto want = Digests(v.content);  // with its files.txt, not its patches
+    std::erase_if(want, [](const auto& kv) { return kv.first.rfind("files.delta/", 0) == 0; });
     want[kMarker] = unpack.expected(installed)[kMarker];
     return want;
   };
@@ -441,6 +444,77 @@ TEST_F(CrashConsistencyTest, KilledWhileUnpackingAndWhileUpdatingItNeverRunsOnAW
   ASSERT_FALSE(HasFailure());
   const Tally updated = Rounds(update, updateWindow, device);
   EXPECT_GT(updated.killedBefore, 0) << "no kill landed during the download";
+  size_t patched = 0;
+  for (auto& r : server.Requests()) patched += r.uri.find("/files.delta/") != std::string::npos && r.status == 200;
+  EXPECT_GT(patched, 0u) << "patches were used";
+}
+
+// A large file of an update, the player killed while it arrives: the next start asks only for
+// the rest; a file changed on the server in between comes whole.
+TEST_F(CrashConsistencyTest, AKilledDownloadResumesWhereItStopped) {
+  constexpr size_t kBig = 50u << 20;
+  std::map<std::string, std::string> data{{"data/small.bin", RandomBytes(rng, 1000)}};
+  const Version installed = BuildVersion(dir / "content-A", "A", data);
+  const fs::path apk = Package(installed, "A.apk");
+  const fs::path srv = dir / "srv";
+  data["data/big.bin"] = RandomBytes(rng, kBig);
+  const Version first = BuildVersion(srv / "U", "U1", data);
+  ASSERT_EQ(RunPack({"files", (srv / "U").string()}).status, 0);
+  NginxServer server(srv);
+  const fs::path device = dir / "device";
+
+  // Killed once a few megabytes of the big file are on the disk (the rate-limited path).
+  auto killMidway = [&]() -> fs::path {
+    PlayerProcess run(Args(apk, device, server.baseUrl() + "/rate/U/"));
+    EXPECT_TRUE(run.WaitForLine("downloading>>" + server.baseUrl() + "/rate/U/data/big.bin", Clock::now() + kLineWait))
+        << run.Output();
+    const fs::path part = fs::path(PatchFolderOf(run)) / "data/big.bin.~part";
+    const auto deadline = Clock::now() + kLineWait;
+    while (Clock::now() < deadline && !(fs::exists(part) && fs::file_size(part) > (4u << 20))) run.ReadUntil(Clock::now() + std::chrono::milliseconds(20));
+    run.Kill();
+    EXPECT_FALSE(run.Seen(kScriptsRan)) << run.Output();
+    EXPECT_TRUE(fs::exists(part));
+    EXPECT_LT(fs::file_size(part), kBig) << "killed during the transfer";
+    return part;
+  };
+  auto finish = [&](const Version& v) {
+    PlayerProcess run(Args(apk, device, server.baseUrl() + "/U/"));
+    EXPECT_EQ(run.Wait(Clock::now() + kRunWait), 0) << run.Output();
+    EXPECT_NE(run.Line(kScriptsRan).find("version " + v.label + ", checked"), std::string::npos) << run.Output();
+    EXPECT_NE(run.Line(kScriptsRan).find(", wrong 0"), std::string::npos) << run.Output();
+    const fs::path folder = PatchFolderOf(run);
+    EXPECT_EQ(engine::Md5::OfFile(folder / "data/big.bin"), v.digests.at("data/big.bin"));
+    EXPECT_FALSE(fs::exists(folder / "data/big.bin.~part"));
+    EXPECT_FALSE(fs::exists(folder / "data/big.bin.~part-tag"));
+  };
+  auto lastBigRequest = [&] {
+    NginxServer::Request last;
+    for (auto& r : server.Requests())
+      if (r.uri.rfind("/U/data/big.bin", 0) == 0) last = r;
+    return last;
+  };
+
+  const fs::path part = killMidway();
+  const uint64_t kept = fs::file_size(part);
+  finish(first);
+  const NginxServer::Request resumed = lastBigRequest();
+  EXPECT_EQ(resumed.status, 206);
+  EXPECT_EQ(resumed.bytes, kBig - kept) << "only the rest was sent";
+
+  // Changed on the server between the two runs.
+  data["data/big.bin"] = RandomBytes(rng, kBig);
+  const Version second = BuildVersion(srv / "U", "U2", data);
+  ASSERT_EQ(RunPack({"files", (srv / "U").string()}).status, 0);
+  fs::last_write_time(srv / "U/data/big.bin", fs::file_time_type::clock::now() + std::chrono::hours(1));
+  killMidway();
+  data["data/big.bin"] = RandomBytes(rng, kBig);
+  const Version third = BuildVersion(srv / "U", "U3", data);
+  ASSERT_EQ(RunPack({"files", (srv / "U").string()}).status, 0);
+  fs::last_write_time(srv / "U/data/big.bin", fs::file_time_type::clock::now() + std::chrono::hours(2));
+  finish(third);
+  const NginxServer::Request whole = lastBigRequest();
+  EXPECT_EQ(whole.status, 200);
+  EXPECT_EQ(whole.bytes, kBig);
 }
 
 }  // namespace
