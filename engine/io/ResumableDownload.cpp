@@ -184,8 +184,8 @@ ResumableDownload::Result ResumableDownload::Run(const Request& request) {
         continue;  // whole, once more
       }
       result.error = r.error;
-      // The server has no such file (or refuses it): nothing to resume.
-      if (r.httpStatus >= 400) {
+      // The server has no such file (or refuses it), or nothing arrived: nothing to resume.
+      if (r.httpStatus >= 400 || part->size() == 0) {
         part->Discard();
         dropPartial();
       }

@@ -3,7 +3,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <ctime>
 #include <iostream>
 
@@ -11,6 +13,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/crypto/Md5.h"
+#include "engine/io/ResumableDownload.h"
 #include "support/NginxServer.h"
 #include "support/WebServer.h"
 
@@ -92,6 +95,7 @@ class UpdateTest : public BootTest {
     ThreadManager::SetStallTimeout(ThreadManager::kDefaultStallTimeout);
     ThreadManager::SetSpeedFloor(ThreadManager::kDefaultSpeedFloor);
     ThreadManager::SetConnectTimeout(10);
+    ThreadManager::SetParallel(1);
   }
   fs::path local(const std::string& rel) const { return dataFolder() / "1" / rel; }
   // The server's update list, as the tool writes it.
@@ -121,6 +125,13 @@ class UpdateTest : public BootTest {
       const std::string n = e.path().string();
       if (n.ends_with(".download") || n.ends_with(".tmp")) out.push_back(e.path());
     }
+    return out;
+  }
+  // Partial downloads, kept for the next attempt until an update completes.
+  std::vector<fs::path> Partials() {
+    std::vector<fs::path> out;
+    for (auto& e : fs::recursive_directory_iterator(dataFolder()))
+      if (engine::ResumableDownload::IsPartialName(e.path().filename().string())) out.push_back(e.path());
     return out;
   }
 
@@ -432,6 +443,156 @@ TEST_F(UpdateTest, WhatRealServersSend) {
     EXPECT_FALSE(fs::exists(local("<!DOCTYPE html>"))) << "no page line became a file";
     EXPECT_EQ(Leftovers(), std::vector<fs::path>{});
     std::cout << "[ server  ] " << c.name << ": " << (c.updated ? "updated" : "refused") << " in " << seconds << " s\n";
+  }
+}
+
+// Most transfers running at once, from the server's log.
+size_t MostAtOnce(const std::vector<NginxServer::Request>& requests) {
+  size_t most = 0;
+  for (const auto& r : requests) {
+    size_t n = 0;
+    for (const auto& o : requests) n += o.start <= r.start + 1e-4 && o.end > r.start + 0.002;
+    most = std::max(most, n);
+  }
+  return most;
+}
+
+TEST_F(UpdateTest, ParallelTransfersStayWithinTheirNumberAndFailTogether) {
+  ThreadManager::SetParallel(4);
+  std::map<std::string, std::string> files;
+  for (int i = 0; i < 40; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "data/p/%02d.bin", i);
+    files[name] = name;
+  }
+  content.insert(files.begin(), files.end());
+  apk = BuildPackage(dir.path(), content, 1, 1);
+  // Version 2 is large, so that each transfer through the rate-limited path takes a while.
+  const std::string padding(NginxServer::kRateBytesPerSecond / 8, 'x');
+  for (auto& [rel, text] : files) WriteFileBytes(srv / rel, text + " version 2" + padding);
+  ListServerFiles();
+  NginxServer server(srv);
+
+  BootUpdating(server.baseUrl() + "/rate/");
+  ASSERT_TRUE(RunUntilReal([&] { return MainCalls() == 1 || Stopped(); }, 40));
+  ASSERT_EQ(MainCalls(), 1u);
+  for (auto& [rel, text] : files) EXPECT_EQ(ReadText(local(rel)), text + " version 2" + padding) << rel;
+  EXPECT_EQ(messages.Bodies(NotiConst::UPDATE_DOWNLOAD).size(), 40u) << "one completion per file";
+  EXPECT_EQ(Downloading().size(), 40u);
+  std::vector<NginxServer::Request> transfers;
+  for (auto& r : server.Requests())
+    if (r.uri.rfind("/rate/data/p/", 0) == 0) transfers.push_back(r);
+  ASSERT_EQ(transfers.size(), 40u);
+  const size_t most = MostAtOnce(transfers);
+  EXPECT_LE(most, 4u);
+  EXPECT_GE(most, 3u) << "they ran side by side";
+  EXPECT_TRUE(Leftovers().empty());
+  EXPECT_TRUE(Partials().empty());
+
+  // One file of them missing on the server: the update fails naming it, once all have ended,
+  // and every file is its old or its checked new version.
+  fs::remove_all(dataFolder());
+  for (auto& [rel, text] : files) WriteFileBytes(srv / rel, text + " version 3");
+  ListServerFiles();
+  fs::remove(srv / "data/p/07.bin");
+  fs::remove(srv / "data/p/23.bin");
+  BootUpdating(server.baseUrl() + "/");
+  ASSERT_TRUE(RunUntilReal([&] { return MainCalls() > 0 || Stopped(); }, 40));
+  engine::Player::StepFrames(5, kFrame);
+  EXPECT_EQ(MainCalls(), 0u);
+  const auto updates = messages.Bodies(NotiConst::UPDATE_MESSAGE);
+  EXPECT_EQ(updates.back(), kFailed + local("data/p/07.bin").string()) << "the first failed file of the list";
+  EXPECT_EQ(std::count_if(updates.begin(), updates.end(), [](auto& b) { return b.rfind(kFailed, 0) == 0; }), 1);
+  EXPECT_EQ(ThreadManager::PendingJobs(), 0u);
+  for (auto& [rel, text] : files) {
+    const std::string have = ReadText(local(rel));
+    EXPECT_TRUE(have == text || have == text + " version 3") << rel << ": " << have;
+  }
+  EXPECT_EQ(ReadText(local("data/p/07.bin")), files["data/p/07.bin"]);
+}
+
+TEST_F(UpdateTest, ASmallEditArrivesAsAPatchAndABadPatchFallsBackToTheWholeFile) {
+  std::string bundle(400 << 10, '\0');
+  uint32_t x = 12345;
+  for (char& c : bundle) c = static_cast<char>((x = x * 1103515245 + 12345) >> 24);
+  content["data/bundle.bin"] = bundle;
+  apk = BuildPackage(dir.path(), content, 1, 1);
+  TempDir old;
+  for (auto& [rel, text] : content) WriteFileBytes(old / rel, text);
+  std::string edited = bundle;
+  edited.replace(1000, 11, "a new value");
+  WriteFileBytes(srv / "data/bundle.bin", edited);
+  NginxServer server(srv);
+  auto list = [&](const fs::path& from) {
+    PackRun run = RunPack({"files", srv.string(), "--delta-from", from.string()});
+    ASSERT_EQ(run.status, 0) << run.output;
+  };
+  auto served = [&](const std::string& prefix) {
+    uint64_t bytes = 0;
+    for (auto& r : server.Requests())
+      if (r.uri.rfind(prefix, 0) == 0 && r.status == 200) bytes += r.bytes;
+    return bytes;
+  };
+  const std::string patchUri = "/files.delta/data/bundle.bin." + engine::Md5::OfText(bundle) + ".zst";
+
+  struct Case {
+    const char* name;
+    std::function<void()> prepare;
+    bool patched;
+  };
+  const Case cases[] = {
+      {"a patch from the device's version", [&] { list(old.path()); }, true},
+      {"a damaged patch",
+       [&] {
+         list(old.path());
+         std::string p = ReadText(srv / patchUri.substr(1));
+         p[p.size() / 2] ^= 1;
+         WriteFileBytes(srv / patchUri.substr(1), p);
+       },
+       false},
+      {"a damaged patch whose digest the list vouches for",
+       [&] {
+         const std::string p = ReadText(srv / patchUri.substr(1));
+         std::string text = ReadText(srv / "files.txt");
+         const size_t at = text.find(patchUri.substr(1) + ":") + patchUri.size();
+         text.replace(at, 32, engine::Md5::OfText(p));
+         WriteFileBytes(srv / "files.txt", text);
+       },
+       false},
+      {"a patch from another base",
+       [&] {
+         TempDir other;
+         for (auto& [rel, text] : content) WriteFileBytes(other / rel, text);
+         std::string base = bundle;
+         base[5] ^= 1;
+         WriteFileBytes(other / "data/bundle.bin", base);
+         list(other.path());
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dataFolder());
+    c.prepare();
+    const uint64_t patchBefore = served("/files.delta/"), wholeBefore = served("/data/bundle.bin");
+    engine::LogCapture log;
+    BootUpdating(server.baseUrl() + "/");
+    ASSERT_TRUE(RunUntilReal([&] { return MainCalls() == 1 || Stopped(); }, 20));
+    ASSERT_EQ(MainCalls(), 1u);
+    EXPECT_EQ(ReadText(local("data/bundle.bin")), edited);
+    const uint64_t patchBytes = served("/files.delta/") - patchBefore, wholeBytes = served("/data/bundle.bin") - wholeBefore;
+    if (c.patched) {
+      EXPECT_GT(patchBytes, 0u);
+      EXPECT_LE(patchBytes * 5, edited.size());
+      EXPECT_EQ(wholeBytes, 0u);
+      EXPECT_TRUE(log.Contains(LogLevel::Info, "bytes saved by patches"));
+    } else {
+      EXPECT_EQ(wholeBytes, edited.size());
+    }
+    EXPECT_EQ(log.Count(LogLevel::Warning, "fetching the whole file"), c.patched ? 0u : (patchBytes > 0 ? 1u : 0u));
+    EXPECT_FALSE(fs::exists(local("files.delta"))) << "patches are not stored";
+    EXPECT_TRUE(Leftovers().empty());
+    EXPECT_TRUE(Partials().empty());
   }
 }
 
