@@ -101,6 +101,7 @@ void Patches(const fs::path& scratch) {
     return;
   }
   // The same update twice: with patches offered and without.
+  fs::create_directories(scratch / "srv");
   for (const char* name : {"on", "off"}) {
     fs::copy(v1, scratch / "srv" / name, fs::copy_options::recursive);
     for (int i = 0; i < 100; i += 10) {
@@ -209,6 +210,7 @@ void SideBySide(const fs::path& scratch) {
     std::printf("side by side: not measured: the package could not be built\n");
     return;
   }
+  fs::create_directories(scratch / "srv2");
   fs::copy(content, scratch / "srv2/u", fs::copy_options::recursive);
   for (int i = 0; i < 40; ++i) Write(scratch / "srv2/u" / ("data/m" + std::to_string(i) + ".bin"), Noise(rng, 1 << 20));
   if (!Run("'" + kPack + "' files " + Quote(scratch / "srv2/u"))) {
