@@ -14,6 +14,7 @@ Serves the files below ROOT; the first path component picks how (the query is ig
   /deflate/<file>    always deflate-encoded (zlib stream)
   /chunked/<file>    in chunks of 7 bytes, without a length
   /redirect/<file>   a 302 to /<file>
+  /badrange/<file>   with ETag "fixed"; a Range request gets a 206 of the whole file from byte 0
 """
 import gzip
 import http.server
@@ -45,7 +46,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         path = self.path.split("?", 1)[0].lstrip("/")
         mode, _, rest = path.partition("/")
-        if mode not in ("html", "htmlflat", "cut", "long", "trickle", "gzip", "deflate", "chunked", "redirect"):
+        if mode not in ("html", "htmlflat", "cut", "long", "trickle", "gzip", "deflate", "chunked", "redirect", "badrange"):
             mode, rest = "", path
         if mode in ("html", "htmlflat"):
             page = PORTAL if mode == "html" else PORTAL_FLAT
@@ -76,6 +77,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
             packed = gzip.compress(body) if mode == "gzip" else zlib.compress(body)
             self.head(200, [("Content-Encoding", mode), ("Content-Length", str(len(packed)))])
             self.wfile.write(packed)
+        elif mode == "badrange":
+            headers = [("ETag", '"fixed"'), ("Content-Length", str(len(body)))]
+            if self.headers.get("Range"):
+                self.head(206, headers + [("Content-Range", "bytes 0-%d/%d" % (len(body) - 1, len(body)))])
+            else:
+                self.head(200, headers)
+            self.wfile.write(body)
         elif mode == "chunked":
             self.head(200, [("Transfer-Encoding", "chunked")])
             for i in range(0, len(body), 7):

@@ -11,6 +11,7 @@
 #include "engine/crypto/Md5.h"
 #include "support/NginxServer.h"
 #include "support/TempDir.h"
+#include "support/WebServer.h"
 
 using engine::ResumableDownload;
 namespace fs = std::filesystem;
@@ -140,6 +141,22 @@ TEST_F(ResumableDownloadTest, WhatCannotBeResumedIsFetchedWhole) {
     after.erase(after.begin(), after.begin() + static_cast<long>(before));
     EXPECT_EQ(after, c.statuses);
   }
+}
+
+TEST_F(ResumableDownloadTest, ARangeOtherThanTheOneAskedIsNeverAppended) {
+  WebServer odd(WebServer::Kind::Odd, dir_ / "www");
+  // A partial file of the server's validator: the server answers its Range from byte 0.
+  WriteFileBytes(ResumableDownload::PartialPath(target_), file_.substr(0, 1000));
+  WriteFileBytes(ResumableDownload::ValidatorPath(target_), "\"fixed\"");
+  auto request = To("/file.bin");
+  request.url = odd.baseUrl() + "/badrange/file.bin";
+  request.md5.clear();  // no digest to catch a wrong append: only the range check can
+  const auto r = ResumableDownload::Run(request);
+  ASSERT_TRUE(r.ok()) << r.error;
+  EXPECT_EQ(r.httpStatus, 200) << "fetched whole once more";
+  EXPECT_EQ(r.resumedFrom, 0u);
+  EXPECT_EQ(ReadFileBytes(target_), file_);
+  EXPECT_TRUE(Clean());
 }
 
 TEST_F(ResumableDownloadTest, FailuresKeepTheTargetAndOnlyWhatCanBeResumed) {
