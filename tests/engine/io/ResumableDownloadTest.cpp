@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <vector>
 #include <string>
+#include <thread>
 
 #include "engine/crypto/Md5.h"
 #include "support/NginxServer.h"
@@ -51,10 +53,17 @@ class ResumableDownloadTest : public ::testing::Test {
     request.progress = [&](uint64_t received, uint64_t) {
       if (received >= bytes) cancel = true;
     };
+    const size_t logged = server_->Requests().size();
     const auto r = ResumableDownload::Run(request);
     ASSERT_FALSE(r.ok());
     ASSERT_GE(fs::file_size(ResumableDownload::PartialPath(target_)), bytes);
     ASSERT_TRUE(fs::exists(ResumableDownload::ValidatorPath(target_)));
+    // The server logs the cut transfer once it notices the closed connection, which may be
+    // after the client has given up: wait for that line so later counts start after it.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (server_->Requests().size() == logged && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_GT(server_->Requests().size(), logged) << "the cut transfer was never logged";
   }
 
   std::vector<int> Statuses() {
@@ -81,7 +90,9 @@ TEST_F(ResumableDownloadTest, AnInterruptedTransferAsksOnlyForTheRest) {
   auto request = To("/file.bin");
   request.progress = [&](uint64_t received, uint64_t total) {
     lastReported = received;
-    if (total != 0) EXPECT_EQ(total, file_.size()) << "progress counts the kept bytes";
+    if (total != 0) {
+      EXPECT_EQ(total, file_.size()) << "progress counts the kept bytes";
+    }
   };
   const auto r = ResumableDownload::Run(request);
   ASSERT_TRUE(r.ok()) << r.error;
