@@ -5,18 +5,24 @@
 #include <string>
 #include <typeinfo>
 
+#include "engine/core/TypeRegistry.h"
 #include "script/Binding.h"
 
 namespace script::detail {
 namespace {
 
 // The class a new userdata gets: the object's own class when it is bound, else the engine's
-// name for it, else the class it was pushed as.
+// name for it, else its nearest bound base in the engine's type registry, else the class it
+// was pushed as. The userdata is kept for the object's life, so an object of an unbound class
+// is boxed as the most derived class scripts know, whichever base it was first pushed as.
 const ClassInfo* DynamicClass(engine::Object* obj, const ClassInfo* staticCls) {
   const ClassInfo* c = Binding::FindByType(typeid(*obj));
   if (c && c->kind == ClassKind::Engine) return c;
   c = Binding::FindByName(obj->TypeName());
   if (c && c->kind == ClassKind::Engine) return c;
+  if (const engine::TypeInfo* t = engine::TypeRegistry::Of(typeid(*obj)))
+    for (t = t->base; t; t = t->base)
+      if (c = Binding::FindByType(*t->type); c && c->kind == ClassKind::Engine && c->bound()) return c;
   if (staticCls->bound()) return staticCls;
   ThrowUnbound(staticCls);
 }
