@@ -242,6 +242,9 @@ TEST_F(BindingTest, DerivedClassesReachBaseMembersAndPassAsTheBase) {
   Unbound u;
   Nodes::current = &u;
   EXPECT_EQ(EvalString(vm, "return Nodes.Current():Describe()"), "node:unbound");
+  UnboundLeaf ul;
+  Nodes::current = &ul;
+  EXPECT_EQ(EvalString(vm, "return Nodes.Which(Nodes.Current()) .. ' ' .. Nodes.Current():Kind()"), "leaf leaf");
 }
 
 TEST_F(BindingTest, PlainObjectsAreSharedWithTheScript) {

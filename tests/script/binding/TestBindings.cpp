@@ -30,6 +30,7 @@ std::vector<Node*> Nodes::Both() { return pair; }
 
 HOSTWERK_OBJECT(Node, engine::Object);
 HOSTWERK_OBJECT(Leaf, Node);
+HOSTWERK_OBJECT(UnboundLeaf, Leaf);
 HOSTWERK_OBJECT(Mover, engine::Object);
 
 namespace {

@@ -87,6 +87,13 @@ class Unbound : public Node {
   Unbound() : Node("unbound") {}
 };
 
+// Registered with the engine but not bound, below a bound class other than the one it is
+// pushed as (seen as that nearer bound base).
+class UnboundLeaf : public Leaf {
+ public:
+  UnboundLeaf() : Leaf("unbound leaf") {}
+};
+
 // Functions over engine objects.
 struct Nodes {
   static Node* current;
