@@ -1766,6 +1766,30 @@ function WebPanel:OpenWeb(p1) end
 
 function WebPanel:CloseWeb() end
 
+---@class ZBGuideHelper : Behaviour
+---@field guideRoot Object?
+---@field uiCamera Object?
+ZBGuideHelper = {}
+
+---@param p1 string
+---@return boolean
+function ZBGuideHelper:uiExists(p1) end
+
+---@param p1 string
+---@return Transform?
+function ZBGuideHelper:findUi(p1) end
+
+---@overload fun(self: ZBGuideHelper, p1: string, p2: Transform?): Vector2
+---@overload fun(self: ZBGuideHelper, p1: string, p2: RectTransform?, p3: Camera?): Vector2
+---@overload fun(self: ZBGuideHelper, p1: string, p2: Transform?, p3: Camera?): Vector2
+---@param p1 string
+---@param p2 RectTransform?
+---@return Vector2
+function ZBGuideHelper:getUiPosition(p1, p2) end
+
+---@param p1 string
+function ZBGuideHelper:tryClick(p1) end
+
 ---@class ZBNativeBridge : Behaviour
 ---@field NAME string constant
 ZBNativeBridge = {}
@@ -1778,6 +1802,33 @@ function ZBNativeBridge.SendToSdk(p1) end
 
 ---@param p1 string
 function ZBNativeBridge:OnResult(p1) end
+
+---@class ZBToggle : Selectable
+---@field toggleTransition integer
+---@field graphic Object?
+---@field onValueChanged ToggleEvent?
+---@field group Behaviour?
+---@field isOn boolean
+ZBToggle = {}
+
+---@param p1 integer
+function ZBToggle:Rebuild(p1) end
+
+function ZBToggle:LayoutComplete() end
+
+function ZBToggle:GraphicUpdateComplete() end
+
+---@param p1 PointerEventData
+function ZBToggle:OnPointerClick(p1) end
+
+---@param p1 BaseEventData
+function ZBToggle:OnSubmit(p1) end
+
+---@enum ZBToggle.ToggleTransition
+ZBToggle.ToggleTransition = {
+  None = 0,
+  Fade = 1,
+}
 
 ---@class ZBTweenDirector : Behaviour
 ---@field m_actor Object?
