@@ -1202,6 +1202,13 @@ function SliderEvent:RemoveAllListeners() end
 ---@param p1 number
 function SliderEvent:Invoke(p1) end
 
+---@class Sprite : Object
+---@field texture Texture2D? read only
+---@field rect Rect read only
+---@field pivot Vector2 read only
+---@field pixelsPerUnit number read only
+Sprite = {}
+
 ---@class Text : Graphic
 ---@field text string
 ---@field fontSize integer
@@ -1590,6 +1597,20 @@ function UIEventListener.VoidPointerDelegate(p1) end
 ---@param p1 function
 ---@return function
 function UIEventListener.VoidBaseDelegate(p1) end
+
+---@class UISpriteConfig : Behaviour
+---@field m_spriteList Sprite?[]
+UISpriteConfig = {}
+
+---@param p1 string
+---@return Sprite?
+function UISpriteConfig:GetSprite(p1) end
+
+---@param p1 Sprite
+function UISpriteConfig:AddSprite(p1) end
+
+---@return integer
+function UISpriteConfig:Count() end
 
 ---@class UrlFetch : AsyncOperation
 ---@field url string read only
