@@ -24,6 +24,7 @@ class ZBItemCloner : public engine::Behaviour {
   void refresh();
 
  private:
-  int32_t oldCount = 0;
-  engine::Ref<engine::GameObject> oldItem;
+  // Kept from the component's saved layout; nothing reads or writes them.
+  [[maybe_unused]] int32_t oldCount = 0;
+  [[maybe_unused]] engine::Ref<engine::GameObject> oldItem;
 };

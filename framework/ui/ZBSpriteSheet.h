@@ -19,6 +19,8 @@ class Sprite;
 
 class ZBSpriteSheet : public engine::Behaviour {
  public:
+  ZBSpriteSheet() { SetHooks(kUpdate); }
+
   std::vector<engine::Ref<engine::Sprite>> sprites;  // the frames, in playing order
   float FPS = 10;
   int32_t startFrame = 0;  // the frame shown at scene time 0
