@@ -173,7 +173,8 @@ int RunData(const std::vector<std::string>& args) {
 constexpr std::string_view kDeltaFolder = "files.delta/";
 
 // A patch from OLD_DIR's file of the same path when there is one, it differs and the patch is
-// at least five times smaller than the file: the line's third field, or nothing.
+// at least five times smaller than the file: the line's third field and the patch's size, or
+// nothing.
 std::string DeltaField(const fs::path& dir, const fs::path& oldDir, const std::string& rel, const std::string& md5,
                        uint64_t* saved) {
   const fs::path oldFile = oldDir / rel;
@@ -188,7 +189,8 @@ std::string DeltaField(const fs::path& dir, const fs::path& oldDir, const std::s
   const std::string patchName = std::string(kDeltaFolder) + rel + "." + oldMd5 + ".zst";
   WriteFileAtomic(dir / patchName, patch);
   *saved += updated.size() - patch.size();
-  return "|delta:" + oldMd5 + ":" + patchName + ":" + engine::Md5::OfText(patch);
+  return "|delta:" + oldMd5 + ":" + patchName + ":" + engine::Md5::OfText(patch) +
+         "|patch-size:" + std::to_string(patch.size());
 }
 
 int RunFiles(const std::vector<std::string>& args) {
@@ -215,6 +217,8 @@ int RunFiles(const std::vector<std::string>& args) {
       if (!field.empty()) ++patches;
       list += field;
     }
+    // Clients that know the sizes show the whole update's progress; others ignore the field.
+    list += "|size:" + std::to_string(fs::file_size(dir / rel));
     list += "\n";
     Progress("digesting", n, files.size());
   }

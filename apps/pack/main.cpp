@@ -39,7 +39,8 @@ constexpr Subcommand kSubcommands[] = {
      "The update list DIR/files.txt (\"path|md5\" per file below DIR); with --sign also its signature\n"
      "DIR/files.txt.sig. DIR is the folder --update-url points at. With --delta-from, each file that\n"
      "differs from OLD_DIR's file of the same path and patches to a fifth of its size or less gets a\n"
-     "patch in DIR/files.delta/, offered by a third field \"delta:<old md5>:<patch path>:<patch md5>\".",
+     "patch in DIR/files.delta/, offered by a third field \"delta:<old md5>:<patch path>:<patch md5>\"\n"
+     "and a field \"patch-size:<bytes>\". Every line also gives the file's \"size:<bytes>\".",
      pack::RunFiles},
     {"app", "app --content DIR --base-id B --patch-id P --out PACKAGE [--with-bundles] [--no-manifest]",
      "A package of the content folder: OUT ending in .apk is a zip laid out like an Android package\n"

@@ -2,7 +2,9 @@
 // "GameManager" carrying Main), steps frames until a budget runs out or the scripts quit, and
 // writes every log line to standard output as "[level] TEXT". While the loading panel is up it
 // shows the panel's status text and progress: one live line on a terminal, otherwise a
-// "[loading] TEXT N%" line whenever they change, and "[loading] done" when it goes.
+// "[loading] TEXT N%" line whenever they change, and "[loading] done" when it goes. During an
+// update the line also tells the whole update's bytes ("120.0 of 480.0 KiB", and what patches
+// saved), and the live line its speed.
 //
 // A run that cannot go on (the boot failed, a script error got out to the host) logs why and
 // ends with the exit status of its cause (kUsage lists them), so a CI job can gate on it.
@@ -256,11 +258,13 @@ class LoadingDisplay {
     shown_ = true;
     const std::string status = view->text ? view->text->text() : std::string();
     const int percent = view->progress ? static_cast<int>(view->progress->normalizedValue() * 100.0f) : -1;
+    const std::string bytes = view->update() ? UpdateBytes(*view->update()) : std::string();
     const bool changed = first || status != status_ || percent != percent_;
-    const bool redraw = live_ && (changed || view->speed() != speed_);
+    const bool redraw = live_ && (changed || view->speed() != speed_ || bytes != bytes_);
     status_ = status;
     percent_ = percent;
     speed_ = view->speed();
+    bytes_ = bytes;
     if (redraw) {
       std::fputs("\r\033[K", stdout);
       Draw();
@@ -269,12 +273,22 @@ class LoadingDisplay {
       std::string line = "[loading]";
       if (!status_.empty()) line += " " + status_;
       if (percent_ >= 0) line.append(" ").append(std::to_string(percent_)).append("%");
+      if (!bytes_.empty()) line.append(" ").append(bytes_);
       std::fprintf(stdout, "%s\n", line.c_str());
     }
     std::fflush(stdout);
   }
 
  private:
+  static std::string UpdateBytes(const NotiConst::MsgUpdateProgress& u) {
+    char text[128];
+    int n = std::snprintf(text, sizeof text, "%.1f of %.1f KiB", static_cast<double>(u.done) / 1024.0,
+                          static_cast<double>(u.total) / 1024.0);
+    if (u.saved > 0 && n > 0 && static_cast<size_t>(n) < sizeof text)
+      std::snprintf(text + n, sizeof text - static_cast<size_t>(n), ", %.1f KiB saved", static_cast<double>(u.saved) / 1024.0);
+    return text;
+  }
+
   void Draw() {
     std::string bar;
     if (percent_ >= 0) {
@@ -282,14 +296,14 @@ class LoadingDisplay {
       bar = " [" + std::string(static_cast<size_t>(filled), '#') + std::string(static_cast<size_t>(20 - filled), '.') + "] " +
             std::to_string(percent_) + "%";
     }
-    std::fprintf(stdout, "[loading]%s%s%s%s%s", status_.empty() ? "" : " ", status_.c_str(), bar.c_str(),
-                 speed_.empty() ? "" : "  ", speed_.c_str());
+    std::fprintf(stdout, "[loading]%s%s%s%s%s%s%s", status_.empty() ? "" : " ", status_.c_str(), bar.c_str(),
+                 bytes_.empty() ? "" : "  ", bytes_.c_str(), speed_.empty() ? "" : "  ", speed_.c_str());
   }
 
   std::mutex mutex_;
   const bool live_;
   bool shown_ = false, drawn_ = false;
-  std::string status_, speed_;
+  std::string status_, speed_, bytes_;
   int percent_ = -1;
 };
 

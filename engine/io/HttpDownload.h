@@ -6,13 +6,13 @@
 // is the caller's business: `into` takes the body instead of `path` (an AtomicFile the caller
 // commits once the download checks out).
 // Bodies in a content encoding the HTTP library decodes (gzip, deflate) are written decoded.
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "engine/io/TransferSettings.h"
 
 namespace engine {
 
@@ -33,7 +33,7 @@ class HttpDownload {
     virtual std::string Write(const char* data, size_t size) = 0;
   };
 
-  struct Request {
+  struct Request : TransferSettings {
     std::string url;
     std::filesystem::path path;
     // When set, the body goes here (from the first byte) and `path` is not used; the caller
@@ -43,17 +43,6 @@ class HttpDownload {
     Sink* sink = nullptr;
     // Further request headers ("Range: bytes=10-").
     std::vector<std::string> headers;
-    // Share connections with other transfers (CURLSH*, see ConnectionShare).
-    void* share = nullptr;
-    long connectTimeoutSeconds = 15;
-    // Abort when the transfer stays slower than minBytesPerSecond for stallTimeoutSeconds
-    // (0: never). A trickle is as good as a stall: it never ends in useful time.
-    long stallTimeoutSeconds = 30;
-    long minBytesPerSecond = 1024;
-    // Called on the downloading thread as bytes arrive; total is 0 while unknown.
-    std::function<void(uint64_t received, uint64_t total)> progress;
-    // Set to true from any thread to abort.
-    const std::atomic<bool>* cancel = nullptr;
   };
 
   struct Result {

@@ -41,14 +41,9 @@ PatchDownload::Result PatchDownload::Run(const Request& request) {
   Result result;
   PatchSink sink;
   HttpDownload::Request req;
+  static_cast<TransferSettings&>(req) = request;
   req.url = request.url;
   req.sink = &sink;
-  req.connectTimeoutSeconds = request.connectTimeoutSeconds;
-  req.stallTimeoutSeconds = request.stallTimeoutSeconds;
-  req.minBytesPerSecond = request.minBytesPerSecond;
-  req.cancel = request.cancel;
-  req.share = request.share;
-  req.progress = request.progress;
   const HttpDownload::Result r = HttpDownload::Run(req);
   result.patchBytes = r.bytes;
   if (!r.ok()) {

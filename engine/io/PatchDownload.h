@@ -4,27 +4,22 @@
 // declares it makes; its digest is checked, it is applied to the file on the disk, the
 // result's digest is checked, and only then the result replaces the file (AtomicFile). Any
 // failure leaves the file as it was and says why: the caller fetches the whole file instead.
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <string>
+
+#include "engine/io/TransferSettings.h"
 
 namespace engine {
 
 class PatchDownload {
  public:
-  struct Request {
+  // Its progress reports the patch's bytes.
+  struct Request : TransferSettings {
     std::string url;       // of the patch
     std::string patchMd5;  // of the patch
     std::filesystem::path target;  // the file to patch, in place
     std::string md5;       // of the patched file
-    long connectTimeoutSeconds = 15;
-    long stallTimeoutSeconds = 30;
-    long minBytesPerSecond = 1024;  // see HttpDownload::Request
-    std::function<void(uint64_t received, uint64_t total)> progress;
-    const std::atomic<bool>* cancel = nullptr;
-    void* share = nullptr;
   };
   struct Result {
     uint64_t patchBytes = 0;  // transferred

@@ -142,13 +142,9 @@ ResumableDownload::Result ResumableDownload::Run(const Request& request) {
     PartialSink sink(*part, tagPath, storedTag, have);
 
     HttpDownload::Request req;
+    static_cast<TransferSettings&>(req) = request;
     req.url = request.url;
     req.sink = &sink;
-    req.connectTimeoutSeconds = request.connectTimeoutSeconds;
-    req.stallTimeoutSeconds = request.stallTimeoutSeconds;
-    req.minBytesPerSecond = request.minBytesPerSecond;
-    req.cancel = request.cancel;
-    req.share = request.share;
     if (have > 0) req.headers = {"Range: bytes=" + std::to_string(have) + "-", "If-Range: " + storedTag};
     if (request.progress) {
       req.progress = [&](uint64_t received, uint64_t total) {

@@ -14,27 +14,22 @@
 // replaces the target (through AtomicFile: flushed, renamed, folder flushed), and then the
 // partial file and its validator are gone. A failed transfer keeps them for the next attempt,
 // except after an HTTP error (the server has no such file).
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <string>
+
+#include "engine/io/TransferSettings.h"
 
 namespace engine {
 
 class ResumableDownload {
  public:
-  struct Request {
+  // Its progress reports the bytes of the file on the disk so far (kept ones included) and
+  // the file's size (0 while unknown).
+  struct Request : TransferSettings {
     std::string url;
     std::filesystem::path target;
     std::string md5;  // lower-case hex; empty: not checked
-    long connectTimeoutSeconds = 15;
-    long stallTimeoutSeconds = 30;
-    long minBytesPerSecond = 1024;  // see HttpDownload::Request
-    // Bytes of the file on the disk so far (kept ones included) and its size (0 while unknown).
-    std::function<void(uint64_t received, uint64_t total)> progress;
-    const std::atomic<bool>* cancel = nullptr;
-    void* share = nullptr;  // see ConnectionShare
   };
 
   struct Result {

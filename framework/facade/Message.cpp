@@ -41,6 +41,7 @@ std::string Message::BodyText(const std::any& body) {
   if (auto* v = std::any_cast<double>(&body)) return Decimal(*v);
   if (auto* p = std::any_cast<NotiConst::MsgProgress>(&body))
     return "MsgProgress(" + p->notice + ", " + Decimal(p->progress) + ")";
+  if (auto* p = std::any_cast<NotiConst::MsgUpdateProgress>(&body)) return p->speed;
   if (auto* p = std::any_cast<std::pair<int32_t, std::shared_ptr<ByteBuffer>>>(&body))
     return "[" + std::to_string(p->first) + ", " + (p->second ? "ByteBuffer" : "null") + "]";
   return ClassName(body.type());

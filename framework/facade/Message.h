@@ -1,6 +1,7 @@
 #pragma once
 // The one message class the facade sends. Bodies in use: none, text (std::string),
-// NotiConst::MsgProgress and the socket pair (int32_t id, std::shared_ptr<ByteBuffer>).
+// NotiConst::MsgProgress, NotiConst::MsgUpdateProgress (its text form is its speed) and the
+// socket pair (int32_t id, std::shared_ptr<ByteBuffer>).
 #include <any>
 #include <optional>
 #include <string>

@@ -1,5 +1,7 @@
 #pragma once
-// Names of the facade messages, and the progress record sent with "LoadingProgress".
+// Names of the facade messages, and the progress records sent with "LoadingProgress" and
+// "UpdateProgress".
+#include <cstdint>
 #include <string>
 
 struct NotiConst {
@@ -19,5 +21,15 @@ struct NotiConst {
   struct MsgProgress {
     std::string notice;  // shown to the user
     float progress = 0;  // fraction 0..1
+  };
+
+  // The download worker's "UpdateProgress": its text form (what scripts and logs see) is the
+  // transfer speed, "12.50 kb/s"; the rest tells how far the whole update has come.
+  struct MsgUpdateProgress {
+    std::string speed;
+    uint64_t done = 0;    // bytes
+    uint64_t total = 0;   // bytes, as far as known
+    uint64_t saved = 0;   // bytes patches saved
+    float progress = 0;   // fraction 0..1 of the whole update
   };
 };

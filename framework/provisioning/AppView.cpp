@@ -47,9 +47,15 @@ void AppView::OnMessage(IMessage& message) {
     LoadingEnd();
   } else if (name == NotiConst::UPDATE_PROGRESS) {
     // Scene objects belong to the main thread.
-    engine::MainThreadQueue::Post([view = self_, msg = Message::BodyText(message.Body())] {
-      if (AppView* v = view.get()) v->UpdateProgress(msg);
-    });
+    if (auto* p = std::any_cast<NotiConst::MsgUpdateProgress>(&message.Body())) {
+      engine::MainThreadQueue::Post([view = self_, msg = *p] {
+        if (AppView* v = view.get()) v->UpdateProgress(msg);
+      });
+    } else {
+      engine::MainThreadQueue::Post([view = self_, msg = Message::BodyText(message.Body())] {
+        if (AppView* v = view.get()) v->UpdateProgress(msg);
+      });
+    }
   }
 }
 
@@ -88,10 +94,18 @@ void AppView::UpdateProgress(const std::string& msg) {
   }
 }
 
+void AppView::UpdateProgress(const NotiConst::MsgUpdateProgress& msg) {
+  if (!panel) return;
+  if (engine::Slider* s = progress.get()) s->set_value(msg.progress);
+  speed_ = msg.speed;
+  update_ = msg;
+}
+
 void AppView::LoadingEnd() {
   if (engine::GameObject* p = panel.get()) engine::Destroy(p);
   panel.reset();
   text.reset();
   progress.reset();
   speed_.clear();
+  update_.reset();
 }

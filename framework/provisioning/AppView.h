@@ -3,6 +3,7 @@
 // status texts of extraction and update in its text and the progress in its slider. It hears
 // every provisioning message, because the start-up adds it before any manager.
 #include <any>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "engine/core/Object.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
+#include "framework/facade/NotiConst.h"
 #include "framework/facade/View.h"
 
 class AppView : public View {
@@ -33,6 +35,8 @@ class AppView : public View {
   // A fraction ("0.25") moves the slider; the worker's transfer speed ("12.50 kb/s") is no
   // fraction and is kept as the speed instead.
   void UpdateProgress(const std::string& msg);
+  // The worker's report: the slider shows how far the whole update has come.
+  void UpdateProgress(const NotiConst::MsgUpdateProgress& msg);
   void LoadingEnd();
   void PassUpdate() {}
 
@@ -42,9 +46,12 @@ class AppView : public View {
 
   // The last transfer speed the worker reported, while the panel is shown.
   const std::string& speed() const { return speed_; }
+  // The last report over the whole update, while the panel is shown.
+  const std::optional<NotiConst::MsgUpdateProgress>& update() const { return update_; }
 
  private:
   std::string message;
   engine::Ref<AppView> self_;  // copied by other threads to reach this view on the main thread
   std::string speed_;
+  std::optional<NotiConst::MsgUpdateProgress> update_;
 };

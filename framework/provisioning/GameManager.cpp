@@ -4,6 +4,7 @@
 #include <charconv>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -43,6 +44,7 @@
 #include "framework/provisioning/ThreadEvent.h"
 #include "framework/provisioning/ThreadManager.h"
 #include "framework/provisioning/UpdateList.h"
+#include "framework/provisioning/UpdateMeter.h"
 #include "framework/provisioning/UpdateSecurity.h"
 #include "framework/scripting/LuaBehaviour.h"
 #include "framework/scripting/LuaManager.h"
@@ -303,7 +305,8 @@ void GameManager::BeginDownload(const std::string& url, const std::string& file,
 }
 
 void GameManager::BeginDownload(const std::string& url, const std::string& file, const std::string& md5,
-                                const std::string& patchUrl, const std::string& patchMd5) {
+                                const std::string& patchUrl, const std::string& patchMd5, uint64_t fileBytes,
+                                uint64_t patchBytes) {
   ::ThreadManager* worker = ThreadManager();
   if (!worker) throw std::runtime_error("no download worker is registered (\"ThreadManager\")");
   {
@@ -315,9 +318,11 @@ void GameManager::BeginDownload(const std::string& url, const std::string& file,
   ev.Key = NotiConst::UPDATE_DOWNLOAD;
   ev.evParams = {url, file};
   if (!md5.empty()) ev.evParams.emplace_back(md5);
-  if (!md5.empty() && !patchUrl.empty()) {
+  if (!md5.empty() && (!patchUrl.empty() || fileBytes > 0 || patchBytes > 0)) {
     ev.evParams.emplace_back(patchUrl);
     ev.evParams.emplace_back(patchMd5);
+    ev.evParams.emplace_back(fileBytes);
+    ev.evParams.emplace_back(patchBytes);
   }
   std::weak_ptr<Downloads> weak = downloads_;
   worker->AddEvent(std::move(ev), [weak](const NotiData& data) {
@@ -440,12 +445,50 @@ engine::Routine GameManager::OnUpdateResource() {
   }
   ResourceWriter::WriteWhole(dataPath + kUpdateList, list, engine::AtomicFile::Sync::DataAndFolder);
 
+  // What the update will fetch, planned before the first transfer so that its progress runs
+  // over the whole update: each file whose copy is missing or differs, by its patch when the
+  // copy is the patch's base. The digests are kept for the loop below.
+  std::vector<std::optional<std::string>> digests(entries.size());
+  {
+    size_t files = 0;
+    uint64_t bytes = 0;
+    bool sized = true;
+    std::map<std::string, std::string> after;  // local path: the digest an earlier line leaves
+    for (size_t index = 0; index < entries.size(); ++index) {
+      const UpdateList::Entry& e = entries[index];
+      std::optional<std::string> have;
+      if (auto it = after.find(e.local); it != after.end()) {
+        have = it->second;
+      } else {
+        std::error_code ec;
+        if (fs::exists(e.local, ec)) {
+          try {
+            digests[index] = engine::Md5::OfFile(e.local);
+          } catch (const std::exception&) {
+            continue;  // the loop below reports it, in its turn
+          }
+          have = digests[index];
+        }
+      }
+      after[e.local] = e.md5;
+      if (have == e.md5) continue;
+      ++files;
+      const bool byPatch = have && e.delta && e.delta->oldMd5 == *have;
+      const std::optional<uint64_t> size = byPatch ? e.delta->patchSize : e.size;
+      if (size)
+        bytes += *size;
+      else
+        sized = false;
+    }
+    ::ThreadManager* worker = ThreadManager();
+    if (worker) worker->meter().Start(files, sized ? std::optional<uint64_t>(bytes) : std::nullopt);
+  }
+
   // Up to `parallel` downloads at once (one: each entry waits for the one before it). The
   // update fails only once every transfer has ended, naming the first failed file of the list.
   const size_t parallel = static_cast<size_t>(ThreadManager::Parallel());
-  const auto updateStarted = std::chrono::steady_clock::now();
-  const uint64_t receivedBefore = ThreadManager::Totals().received, savedBefore = ThreadManager::Totals().saved;
   size_t fetched = 0;
+  std::set<std::string> fetchedPaths;
   std::vector<std::pair<size_t, std::string>> inFlight;  // list position, local path
   std::optional<std::pair<size_t, std::string>> firstFailed;
   auto reap = [&] {
@@ -466,6 +509,7 @@ engine::Routine GameManager::OnUpdateResource() {
     fs::create_directories(fs::path(e.local).parent_path(), ec);
     const std::string fileUrl = url + e.name + "?v=" + stamp;
     std::string patchUrl, patchMd5;
+    uint64_t patchBytes = 0;
     // Two lines of one file: the second waits for the first.
     while (IsDownPending(e.local) && ThreadManager()) co_await engine::WaitForEndOfFrame{};
     reap();
@@ -473,7 +517,8 @@ engine::Routine GameManager::OnUpdateResource() {
     if (fs::exists(e.local, ec)) {
       std::string localMd5;
       try {
-        localMd5 = engine::Md5::OfFile(e.local);
+        // A file fetched earlier in this run has changed since it was planned.
+        localMd5 = digests[index] && !fetchedPaths.count(e.local) ? *digests[index] : engine::Md5::OfFile(e.local);
       } catch (const std::exception& err) {
         OnUpdateFailed(e.local);
         throw std::runtime_error(std::string("md5file() fail, error:") + err.what());
@@ -482,19 +527,21 @@ engine::Routine GameManager::OnUpdateResource() {
       if (e.delta && e.delta->oldMd5 == localMd5) {
         patchUrl = url + e.delta->patchName + "?v=" + stamp;
         patchMd5 = e.delta->patchMd5;
+        patchBytes = e.delta->patchSize.value_or(0);
       }
       // The old copy stays until a verified new one replaces it.
     }
     engine::Log::Info(fileUrl);
     SendMessage(NotiConst::UPDATE_MESSAGE, "downloading>>" + fileUrl);
     try {
-      BeginDownload(fileUrl, e.local, e.md5, patchUrl, patchMd5);
+      BeginDownload(fileUrl, e.local, e.md5, patchUrl, patchMd5, e.size.value_or(0), patchBytes);
     } catch (const std::exception& err) {
       engine::Log::Error(std::string("update stopped: ") + err.what());
       OnUpdateFailed(e.local);
       co_return;
     }
     ++fetched;
+    fetchedPaths.insert(e.local);
     inFlight.emplace_back(index, e.local);
     for (;;) {
       reap();
@@ -526,14 +573,14 @@ engine::Routine GameManager::OnUpdateResource() {
     co_return;
   }
   RemovePartials(dataPath);
-  {
-    const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - updateStarted).count();
-    const uint64_t received = ThreadManager::Totals().received - receivedBefore;
-    const uint64_t saved = ThreadManager::Totals().saved - savedBefore;
+  if (::ThreadManager* worker = ThreadManager()) {
+    const UpdateMeter::Reading r = worker->meter().Read();
     char text[256];
-    std::snprintf(text, sizeof text, "update: %zu of %zu files fetched, %llu bytes in %.2f s (%.2f kb/s), %llu bytes saved by patches",
-                  fetched, entries.size(), static_cast<unsigned long long>(received), secs,
-                  secs > 0 ? static_cast<double>(received) / 1024.0 / secs : 0.0, static_cast<unsigned long long>(saved));
+    std::snprintf(text, sizeof text,
+                  "update: %zu of %zu files fetched, %llu of %llu bytes in %.2f s (%.2f kb/s), %llu bytes saved by patches",
+                  fetched, entries.size(), static_cast<unsigned long long>(r.done),
+                  static_cast<unsigned long long>(r.total), r.seconds, r.KbPerSecond(),
+                  static_cast<unsigned long long>(r.saved));
     engine::Log::Info(text);
   }
 

@@ -56,9 +56,11 @@ class GameManager : public Manager, public IView {
   // replaces the old one.
   void BeginDownload(const std::string& url, const std::string& file);
   void BeginDownload(const std::string& url, const std::string& file, const std::string& md5);
-  // With a patch: the worker tries it first and falls back to the whole file.
+  // With a patch: the worker tries it first and falls back to the whole file. The sizes (0:
+  // not known) are the file's and the patch's, for the update's progress.
   void BeginDownload(const std::string& url, const std::string& file, const std::string& md5,
-                     const std::string& patchUrl, const std::string& patchMd5);
+                     const std::string& patchUrl, const std::string& patchMd5, uint64_t fileBytes = 0,
+                     uint64_t patchBytes = 0);
   // The worker's completion callback (any thread).
   void OnThreadCompleted(const NotiData& data);
   bool IsDownOK(const std::string& file);

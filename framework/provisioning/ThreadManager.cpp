@@ -15,6 +15,7 @@
 #include "engine/io/PatchDownload.h"
 #include "engine/io/ResumableDownload.h"
 #include "engine/io/TransferActivity.h"
+#include "engine/io/TransferSettings.h"
 #include "framework/facade/AppFacade.h"
 #include "framework/facade/NotiConst.h"
 #include "script/ClassBuilder.h"
@@ -29,6 +30,20 @@ std::string AnyText(const std::any& a) {
   if (auto* c = std::any_cast<const char*>(&a)) return *c ? *c : "";
   return {};
 }
+
+// A size parameter: a whole number of bytes (scripts pass doubles); 0 when it is none.
+uint64_t AnyBytes(const std::any& a) {
+  if (auto* v = std::any_cast<uint64_t>(&a)) return *v;
+  if (auto* v = std::any_cast<double>(&a)) return *v > 0 && *v < 1.8e19 ? static_cast<uint64_t>(*v) : 0;
+  return 0;
+}
+
+// Ends a transfer on the meter on every way out of a job (again is harmless).
+struct MeterEnd {
+  UpdateMeter& meter;
+  int id;
+  ~MeterEnd() { meter.End(id, 0); }
+};
 }  // namespace
 
 ThreadManager::ThreadManager() : share_(std::make_unique<engine::ConnectionShare>()) {}
@@ -39,11 +54,6 @@ void ThreadManager::Start() {
   if (thread.joinable()) return;
   thread = std::thread([this] { Loop(); });
   for (int i = 1; i < parallel_; ++i) helpers_.emplace_back([this] { Loop(); });
-}
-
-ThreadManager::Counters& ThreadManager::Totals() {
-  static Counters counters;
-  return counters;
 }
 
 void ThreadManager::OnDestroy() { StopThread(); }
@@ -124,61 +134,69 @@ void ThreadManager::OnDownloadFile(const ThreadEvent& ev) {
   const std::string digest = ev.evParams.size() > 2 ? AnyText(ev.evParams[2]) : std::string();
   const std::string patchUrl = ev.evParams.size() > 4 ? AnyText(ev.evParams[3]) : std::string();
   const std::string patchMd5 = ev.evParams.size() > 4 ? AnyText(ev.evParams[4]) : std::string();
+  const uint64_t fileBytes = ev.evParams.size() > 5 ? AnyBytes(ev.evParams[5]) : 0;
+  const uint64_t patchBytes = ev.evParams.size() > 6 ? AnyBytes(ev.evParams[6]) : 0;
+  const bool patched = !patchUrl.empty() && !digest.empty();
   // One transfer per worker thread: each keeps its own stopwatch.
   const auto started = std::chrono::steady_clock::now();
   if (parallel_ == 1) {
     currDownFile = path;
     sw = started;
   }
+  const int id = meter_.Begin(patched ? patchBytes : fileBytes);
+  const MeterEnd ended{meter_, id};
 
   const fs::path target(path);
   std::error_code ec;
   if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
-  auto progress = [this, started](uint64_t received, uint64_t) {
-    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    double speed = secs > 0 ? static_cast<double>(received) / 1024.0 / secs : 0.0;
+  engine::TransferSettings transfer;
+  transfer.connectTimeoutSeconds = connectTimeoutSeconds_;
+  transfer.stallTimeoutSeconds = stallTimeoutSeconds_;
+  transfer.minBytesPerSecond = speedFloor_;
+  transfer.cancel = &stopping_;
+  transfer.share = share_->handle();
+  transfer.progress = [this, started, id](uint64_t received, uint64_t total) {
+    meter_.Progress(id, received, total);
+    const UpdateMeter::Reading update = meter_.Read();
+    // One transfer at a time: its own speed; side by side: the whole update's.
+    double speed = update.KbPerSecond();
+    if (parallel_ == 1) {
+      const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+      speed = secs > 0 ? static_cast<double>(received) / 1024.0 / secs : 0.0;
+    }
     char text[64];
     std::snprintf(text, sizeof text, "%.2f kb/s", speed);
-    OnSyncEvent(NotiData(NotiConst::UPDATE_PROGRESS, std::string(text)));
+    NotiConst::MsgUpdateProgress msg{text, update.done, update.total, update.saved, static_cast<float>(update.fraction)};
+    OnSyncEvent(NotiData(NotiConst::UPDATE_PROGRESS, std::move(msg)));
   };
 
-  if (!patchUrl.empty() && !digest.empty()) {
+  if (patched) {
     engine::PatchDownload::Request preq;
+    static_cast<engine::TransferSettings&>(preq) = transfer;
     preq.url = patchUrl;
     preq.patchMd5 = patchMd5;
     preq.target = target;
     preq.md5 = digest;
-    preq.connectTimeoutSeconds = connectTimeoutSeconds_;
-    preq.stallTimeoutSeconds = stallTimeoutSeconds_;
-    preq.minBytesPerSecond = speedFloor_;
-    preq.cancel = &stopping_;
-    preq.share = share_->handle();
-    preq.progress = progress;
     const engine::PatchDownload::Result p = engine::PatchDownload::Run(preq);
-    Totals().received += p.patchBytes;
     if (p.ok()) {
-      if (p.fileBytes > p.patchBytes) Totals().saved += p.fileBytes - p.patchBytes;
+      meter_.End(id, p.fileBytes > p.patchBytes ? p.fileBytes - p.patchBytes : 0);
       if (parallel_ == 1) sw = {};
       OnSyncEvent(NotiData(NotiConst::UPDATE_DOWNLOAD, path));
       return;
     }
     engine::Log::Warning("patch " + patchUrl + " not applied, fetching the whole file: " + p.error);
+    meter_.Retry(id, fileBytes);
   }
 
   engine::ResumableDownload::Request req;
+  static_cast<engine::TransferSettings&>(req) = transfer;
   req.url = url;
   req.target = target;
   req.md5 = digest;
-  req.connectTimeoutSeconds = connectTimeoutSeconds_;
-  req.stallTimeoutSeconds = stallTimeoutSeconds_;
-  req.minBytesPerSecond = speedFloor_;
-  req.cancel = &stopping_;
-  req.share = share_->handle();
-  req.progress = progress;
   const engine::ResumableDownload::Result r = engine::ResumableDownload::Run(req);
-  Totals().received += r.bytes;
   if (r.resumedFrom > 0) engine::Log::Info("resumed " + url + " from byte " + std::to_string(r.resumedFrom));
   if (parallel_ == 1) sw = {};
+  meter_.End(id, 0);
   if (!r.ok()) {
     engine::Log::Error("download of " + url + " failed: " + r.error);
     return OnSyncEvent(NotiData(UPDATE_FAILED, path));

@@ -24,6 +24,7 @@
 #include "framework/facade/Manager.h"
 #include "framework/facade/NotiData.h"
 #include "framework/provisioning/ThreadEvent.h"
+#include "framework/provisioning/UpdateMeter.h"
 
 namespace engine {
 class ConnectionShare;
@@ -40,7 +41,8 @@ class ThreadManager : public Manager {
   ~ThreadManager() override;
 
   // Jobs: Key "UpdateDownload" with [url, local path] or [url, local path, md5 digest text],
-  // or [url, local path, md5, patch url, patch md5];
+  // or [url, local path, md5, patch url, patch md5] (an empty patch url: none), optionally
+  // followed by the file's and the patch's size in bytes (for the progress; 0: not known);
   // Key "UpdateExtract" with any parameters.
   void AddEvent(ThreadEvent ev, Callback func);
 
@@ -61,13 +63,10 @@ class ThreadManager : public Manager {
   static void SetParallel(int n) { parallel_ = n < 1 ? 1 : n; }
   static int Parallel() { return parallel_; }
 
-  // Bytes transferred by downloads of this process, and bytes patches saved against the
-  // whole files they made.
-  struct Counters {
-    std::atomic<uint64_t> received{0};
-    std::atomic<uint64_t> saved{0};
-  };
-  static Counters& Totals();
+  // Progress over the whole update, reported with every "UpdateProgress" (its body is a
+  // NotiConst::MsgUpdateProgress whose text form is the speed: of the one transfer under way,
+  // or of the whole update when transfers run side by side).
+  UpdateMeter& meter() { return meter_; }
 
   void Start() override;
   void OnDestroy() override;
@@ -87,6 +86,7 @@ class ThreadManager : public Manager {
 
   std::vector<std::thread> helpers_;
   std::unique_ptr<engine::ConnectionShare> share_;
+  UpdateMeter meter_;
   std::atomic<bool> stopping_{false};
   static inline std::atomic<int> parallel_{1};
   static inline std::atomic<long> stallTimeoutSeconds_{kDefaultStallTimeout};

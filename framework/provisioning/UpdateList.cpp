@@ -1,5 +1,7 @@
 #include "framework/provisioning/UpdateList.h"
 
+#include <charconv>
+
 #include "framework/provisioning/ResourceWriter.h"
 
 namespace {
@@ -46,7 +48,21 @@ UpdateList::Entry::Delta ParseDelta(std::string_view field, const ResourceWriter
   if (!IsDigestText(parts[0]) || !IsDigestText(parts[2])) throw std::runtime_error("delta field digest is not 32 lower-case hex digits");
   if (parts[1].empty()) throw std::runtime_error("delta field has no patch path");
   writer.Resolve(parts[1]);  // refused like any other path of the list
-  return {std::string(parts[0]), std::string(parts[1]), std::string(parts[2])};
+  return {std::string(parts[0]), std::string(parts[1]), std::string(parts[2]), std::nullopt};
+}
+
+constexpr std::string_view kSizeMark = "size:";
+constexpr std::string_view kPatchSizeMark = "patch-size:";
+
+// Decimal digits only, with white space around them: no sign, no more than fits.
+uint64_t ParseSize(std::string_view text, std::string_view mark) {
+  const std::string digits = Trim(text);
+  uint64_t value = 0;
+  const char* end = digits.data() + digits.size();
+  auto [stop, ec] = std::from_chars(digits.data(), end, value);
+  if (digits.empty() || digits[0] == '+' || ec != std::errc() || stop != end)
+    throw std::runtime_error(std::string(mark) + " field is not a number of bytes");
+  return value;
 }
 
 }  // namespace
@@ -78,16 +94,22 @@ std::vector<UpdateList::Entry> UpdateList::Parse(std::string_view list, const st
                         " has no MD5 digest of 32 lower-case hexadecimal digits: \"" +
                         ResourceWriter::Printable(shown) + (piece.size() > shown.size() ? "...\"" : "\""));
     }
-    if (fields.size() > 2) {
-      const std::string third = Trim(fields[2]);
-      if (third.rfind(kDeltaMark, 0) == 0) {
-        try {
-          e.delta = ParseDelta(third, writer);
-        } catch (const std::exception& err) {
-          throw Refused(Trim(fields[0]), line, "line " + std::to_string(line) + ": " + err.what());
-        }
+    // A delta is read from the third field only; sizes from any further field.
+    std::optional<uint64_t> patchSize;
+    try {
+      for (size_t i = 2; i < fields.size(); ++i) {
+        const std::string field = Trim(fields[i]);
+        if (i == 2 && field.rfind(kDeltaMark, 0) == 0)
+          e.delta = ParseDelta(field, writer);
+        else if (field.rfind(kSizeMark, 0) == 0)
+          e.size = ParseSize(std::string_view(field).substr(kSizeMark.size()), kSizeMark);
+        else if (field.rfind(kPatchSizeMark, 0) == 0)
+          patchSize = ParseSize(std::string_view(field).substr(kPatchSizeMark.size()), kPatchSizeMark);
       }
+    } catch (const std::exception& err) {
+      throw Refused(Trim(fields[0]), line, "line " + std::to_string(line) + ": " + err.what());
     }
+    if (e.delta) e.delta->patchSize = patchSize;
     entries.push_back(std::move(e));
   }
   return entries;

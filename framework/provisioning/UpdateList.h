@@ -5,8 +5,12 @@
 //
 // A third field "delta:<old md5>:<patch path>:<patch md5>" offers a patch from the file of
 // <old md5> to this one, at <patch path> relative to the server root (hostwerk-pack files
-// --delta-from); older readers ignore it.
+// --delta-from); older readers ignore it. Further fields "size:<bytes>" (the file's) and
+// "patch-size:<bytes>" (the patch's) let a client show the whole update's size before it
+// starts (in any further field; a delta, when there is one, stays the third); a list without
+// them still works. Fields of other forms are ignored.
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -23,8 +27,10 @@ class UpdateList {
       std::string oldMd5;
       std::string patchName;  // as written: its path on the server
       std::string patchMd5;
+      std::optional<uint64_t> patchSize;
     };
     std::optional<Delta> delta;
+    std::optional<uint64_t> size;  // of the file, when the list gives it
   };
 
   // A line that makes the whole list unusable. `name` is what the failure message names: the
@@ -40,7 +46,7 @@ class UpdateList {
   // The entries of every non-blank line, in order. `dataPath` ends with "/". The list is
   // checked whole: throws Refused for the first line whose path is empty, absolute or climbs
   // out of `dataPath`, whose second field is not an MD5 digest text, or whose delta field is
-  // not of its form (the text names the line). Anything else a server may answer with (an
+  // or size field is not of its form (the text names the line). Anything else a server may answer with (an
   // HTML page, a list cut short) fails here, before any file is touched.
   static std::vector<Entry> Parse(std::string_view list, const std::string& dataPath);
 };

@@ -65,12 +65,19 @@ class MessageLog : public IView {
       if (e.name == name) out.push_back(e.body);
     return out;
   }
-  std::vector<NotiConst::MsgProgress> Progress() const {
+  std::vector<NotiConst::MsgProgress> Progress() const { return Records<NotiConst::MsgProgress>(); }
+  // The bodies of type T, in order.
+  template <class T>
+  std::vector<T> Records() const {
     std::lock_guard lock(mutex_);
-    std::vector<NotiConst::MsgProgress> out;
+    std::vector<T> out;
     for (auto& e : entries_)
-      if (auto* p = std::any_cast<NotiConst::MsgProgress>(&e.raw)) out.push_back(*p);
+      if (auto* p = std::any_cast<T>(&e.raw)) out.push_back(*p);
     return out;
+  }
+  std::vector<Entry> Entries() const {
+    std::lock_guard lock(mutex_);
+    return entries_;
   }
   bool Has(const std::string& name, const std::string& body) const {
     for (auto& b : Bodies(name))

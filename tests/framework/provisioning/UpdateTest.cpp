@@ -8,11 +8,14 @@
 #include <functional>
 #include <ctime>
 #include <iostream>
+#include <regex>
+#include <sstream>
 
 #include "tests/framework/provisioning/BootFixture.h"
 
 #include "engine/core/Log.h"
 #include "engine/crypto/Md5.h"
+#include "engine/io/HttpDownload.h"
 #include "engine/io/ResumableDownload.h"
 #include "support/NginxServer.h"
 #include "support/WebServer.h"
@@ -383,7 +386,10 @@ TEST_F(UpdateTest, WhatRealServersSend) {
   const std::string v2 = "a version 2\n" + std::string(2000, 'x');
   WriteFileBytes(srv / "data/a.txt", v2);
   ListServerFiles();
-  const std::string list = ReadText(srv / "files.txt");
+  // Without the tool's size fields, as an older tool or a hand writes it: each line ends in
+  // its digest, so that a list cut short ends in a damaged one.
+  const std::string list = std::regex_replace(ReadText(srv / "files.txt"), std::regex("\\|size:[0-9]+"), "");
+  WriteFileBytes(srv / "files.txt", list);
   size_t lines = 0;
   for (char c : list) lines += c == '\n';
   const std::string storedList = "data/a.txt|" + engine::Md5::OfText("a version 1") + "\n";
@@ -585,7 +591,9 @@ TEST_F(UpdateTest, ASmallEditArrivesAsAPatchAndABadPatchFallsBackToTheWholeFile)
       EXPECT_GT(patchBytes, 0u);
       EXPECT_LE(patchBytes * 5, edited.size());
       EXPECT_EQ(wholeBytes, 0u);
-      EXPECT_TRUE(log.Contains(LogLevel::Info, "bytes saved by patches"));
+      EXPECT_TRUE(log.Contains(LogLevel::Info, ", " + std::to_string(edited.size() - patchBytes) + " bytes saved by patches"));
+      // Planned by the patch's size from the list, not the file's.
+      for (const auto& p : messages.Records<NotiConst::MsgUpdateProgress>()) EXPECT_EQ(p.total, patchBytes);
     } else {
       EXPECT_EQ(wholeBytes, edited.size());
     }
@@ -594,6 +602,121 @@ TEST_F(UpdateTest, ASmallEditArrivesAsAPatchAndABadPatchFallsBackToTheWholeFile)
     EXPECT_TRUE(Leftovers().empty());
     EXPECT_TRUE(Partials().empty());
   }
+}
+
+// Progress over the whole update, one file after another: every report of the k-th of n
+// files lies between k/n and (k+1)/n, with the list's sizes (bytes) and without them (files).
+TEST_F(UpdateTest, ProgressRunsOverTheWholeUpdate) {
+  const size_t kFiles = 4, kBytes = 256 << 10;
+  std::map<std::string, std::string> files;
+  uint32_t x = 7;
+  for (size_t i = 0; i < kFiles; ++i) {
+    std::string body(kBytes, '\0');
+    for (char& c : body) c = static_cast<char>((x = x * 1103515245 + 12345) >> 24);
+    files["data/w/" + std::to_string(i) + ".bin"] = body;
+  }
+  for (auto& [rel, body] : files) WriteFileBytes(srv / rel, body);
+  ListServerFiles();
+  const std::string sized = ReadText(srv / "files.txt");
+  ASSERT_NE(sized.find("|size:" + std::to_string(kBytes) + "\n"), std::string::npos) << sized;
+  const size_t lines = static_cast<size_t>(std::count(sized.begin(), sized.end(), '\n'));
+  NginxServer server(srv);
+
+  struct Case {
+    const char* name;
+    std::string list;
+    bool totalKnown;
+  };
+  const Case cases[] = {
+      {"a list with sizes", sized, true},
+      {"a list without sizes", std::regex_replace(sized, std::regex("\\|size:[0-9]+"), ""), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dataFolder());
+    WriteFileBytes(srv / "files.txt", c.list);
+    engine::LogCapture log;
+    BootUpdating(server.baseUrl() + "/rate/");
+    ASSERT_TRUE(RunUntilReal([&] { return MainCalls() == 1 || Stopped(); }, 30));
+    ASSERT_EQ(MainCalls(), 1u);
+    for (auto& [rel, body] : files) EXPECT_EQ(ReadText(local(rel)), body) << rel;
+
+    // The messages the user sees per file stay as they are.
+    const auto updates = messages.Bodies(NotiConst::UPDATE_MESSAGE);
+    ASSERT_EQ(updates.size(), kFiles + 1);
+    EXPECT_EQ(updates.back(), kDone);
+    size_t k = 0, reports = 0;
+    int current = -1;
+    float last = 0;
+    for (const MessageLog::Entry& e : messages.Entries()) {
+      if (e.name == NotiConst::UPDATE_MESSAGE && e.body.rfind("downloading>>", 0) == 0) {
+        EXPECT_EQ(e.body, "downloading>>" + server.baseUrl() + "/rate/data/w/" + std::to_string(k) + ".bin" +
+                              e.body.substr(e.body.find("?v=")));
+        current = static_cast<int>(k++);
+      }
+      auto* p = std::any_cast<NotiConst::MsgUpdateProgress>(&e.raw);
+      if (!p) continue;
+      ++reports;
+      SCOPED_TRACE("report during file " + std::to_string(current) + ": " + std::to_string(p->done) + " of " +
+                   std::to_string(p->total));
+      EXPECT_TRUE(std::regex_match(e.body, std::regex("[0-9]+\\.[0-9]{2} kb/s"))) << e.body;
+      EXPECT_GE(p->progress, last - 1e-6f);
+      EXPECT_GE(p->progress, static_cast<float>(current) / kFiles - 1e-6f);
+      EXPECT_LE(p->progress, static_cast<float>(current + 1) / kFiles + 1e-6f);
+      if (c.totalKnown) EXPECT_EQ(p->total, kFiles * kBytes) << "known before the first byte";
+      EXPECT_LE(p->done, p->total);
+      last = p->progress;
+    }
+    EXPECT_GE(reports, kFiles);
+    EXPECT_FLOAT_EQ(last, 1.0f);
+    const std::string bytes = std::to_string(kFiles * kBytes);
+    EXPECT_TRUE(log.Contains(LogLevel::Info, "update: " + std::to_string(kFiles) + " of " + std::to_string(lines) +
+                                                 " files fetched, " + bytes + " of " + bytes + " bytes in "))
+        << testing::PrintToString(log.Texts(LogLevel::Info));
+  }
+}
+
+// What a client that knows only the first two fields of a line makes of a list with patches
+// and sizes: every line still names a file the server has and the digest of its bytes, and
+// no line names a patch (which such a client would store as a resource).
+TEST_F(UpdateTest, AClientThatReadsOnlyTwoFieldsUpdatesFromAListWithPatches) {
+  TempDir old;
+  for (auto& [rel, text] : content) WriteFileBytes(old / rel, text);
+  std::string bundle(64 << 10, 'b');
+  WriteFileBytes(old / "data/bundle.bin", bundle);
+  bundle.replace(100, 4, "edit");
+  WriteFileBytes(srv / "data/bundle.bin", bundle);
+  PackRun run = RunPack({"files", srv.string(), "--delta-from", old.path().string()});
+  ASSERT_EQ(run.status, 0) << run.output;
+  const std::string list = ReadText(srv / "files.txt");
+  ASSERT_NE(list.find("data/bundle.bin|" + engine::Md5::OfText(bundle) + "|delta:"), std::string::npos) << list;
+  NginxServer server(srv);
+
+  size_t lines = 0;
+  std::istringstream in(list);
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty()) continue;
+    ++lines;
+    const size_t bar = line.find('|');
+    const std::string path = line.substr(0, bar);
+    const std::string md5 = line.substr(bar + 1, line.find('|', bar + 1) - bar - 1);
+    SCOPED_TRACE(path);
+    EXPECT_NE(path.rfind("files.delta/", 0), 0u) << "a patch listed as a resource";
+    engine::HttpDownload::Request req;
+    req.url = server.baseUrl() + "/" + path + "?v=1";
+    req.path = dir / "fetched";
+    ASSERT_TRUE(engine::HttpDownload::Run(req).ok());
+    EXPECT_EQ(engine::Md5::OfFile(dir / "fetched"), md5) << "the second field is the file's digest, alone";
+  }
+  EXPECT_EQ(lines, content.size() + 1);
+
+  // The same list through this client on a device without the patch's base: it goes by the
+  // first two fields alone, as such a client does, and gets the right files.
+  BootUpdating(server.baseUrl() + "/");
+  ASSERT_TRUE(RunUntilReal([&] { return MainCalls() == 1 || Stopped(); }, 20));
+  ASSERT_EQ(MainCalls(), 1u);
+  EXPECT_EQ(ReadText(local("data/bundle.bin")), bundle);
+  for (auto& r : server.Requests()) EXPECT_EQ(r.uri.find("/files.delta/"), std::string::npos) << r.uri;
 }
 
 TEST(UpdateStampTest, YearMinuteDayHourMinuteSecond) {
