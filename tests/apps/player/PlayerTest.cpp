@@ -373,6 +373,53 @@ TEST(Player, FastFramesWaitForASlowUpdateServer) {
   EXPECT_EQ(ReadFileBytes(scratch / "data/game/1/data/big.bin"), big);
 }
 
+// The loading lines of an update tell how far the whole update has come: the slider and the
+// bytes run over all its files, from a total known before the first byte, while each file's
+// own status text stays "downloading>>" and its URL.
+TEST(Player, TheLoadingLinesFollowTheWholeUpdate) {
+  TempDir scratch;
+  TempDir game;
+  const std::string apk = GamePackage(game, {{"Main.lua", "Main = {}\nfunction Main.main() Debug.Log('progress: Main.main') Application.Quit(0) end\n"}});
+  const size_t kFiles = 3, kBytes = 24 << 10;  // 1.5 s each at the slow rate
+  uint32_t x = 3;
+  for (size_t i = 0; i < kFiles; ++i) {
+    std::string body(kBytes, '\0');
+    for (char& c : body) c = static_cast<char>((x = x * 1103515245 + 12345) >> 24);
+    scratch.Write("srv/data/" + std::to_string(i) + ".bin", body);
+  }
+  Pack({"files", (scratch / "srv").string()});
+  NginxServer server(scratch / "srv");
+  // Paced frames, so that the lines show the transfers as they go.
+  PlayerRun r = Player({"--package", apk, "--data", (scratch / "data").string(), "--seconds", "30", "--update",
+                        "--update-url", server.url("/slow/")});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(HasLine(r, "[info] progress: Main.main")) << r.out;
+
+  // Before the first report there are no bytes to tell.
+  const std::regex loading(R"(\[loading\] downloading>>(\S+)\?v=\d+ (\d+)%(?: ([0-9.]+) of ([0-9.]+) KiB)?)");
+  std::vector<std::string> urls;
+  int last = 0;
+  size_t middle = 0;
+  for (const std::string& line : r.lines) {
+    std::smatch m;
+    if (!std::regex_match(line, m, loading)) continue;
+    SCOPED_TRACE(line);
+    if (urls.empty() || urls.back() != m[1]) urls.push_back(m[1]);
+    const int percent = std::stoi(m[2]);
+    EXPECT_GE(percent, last) << "the whole update's share never goes back";
+    EXPECT_LE(percent, static_cast<int>(100 * urls.size() / kFiles)) << "no file counts for more than its share";
+    if (m[4].matched) EXPECT_EQ(m[4], "72.0") << "the total of all three files";
+    middle += percent > 0 && percent < 100;
+    last = percent;
+  }
+  EXPECT_EQ(urls, (std::vector<std::string>{server.url("/slow/data/0.bin"), server.url("/slow/data/1.bin"),
+                                            server.url("/slow/data/2.bin")}))
+      << r.out;
+  EXPECT_GE(middle, kFiles) << r.out;
+  EXPECT_TRUE(HasLine(r, "[loading] 更新完成!! 100% 72.0 of 72.0 KiB")) << r.out;
+  EXPECT_NE(r.out.find("[info] update: 3 of 3 files fetched, 73728 of 73728 bytes in "), std::string::npos) << r.out;
+}
+
 }  // namespace
 
 namespace {
