@@ -18,6 +18,7 @@ constexpr size_t kHeaderBytes = 18;
 // The patch in memory, refused as soon as it grows past the file it declares it makes.
 class PatchSink : public HttpDownload::Sink {
  public:
+  explicit PatchSink(uint64_t expected) : expected_(expected) {}
   std::string Begin(long status, const HttpDownload::Headers&) override {
     if (status != 200) return "unexpected HTTP status " + std::to_string(status) + " for a patch";
     return {};
@@ -28,18 +29,23 @@ class PatchSink : public HttpDownload::Sink {
       const uint64_t declared = DeltaPatch::DeclaredSize(bytes);
       if (declared == 0) return "the patch declares no size";
       if (declared > PatchDownload::kMaxFileBytes) return "the patch declares " + std::to_string(declared) + " bytes";
+      if (expected_ > 0 && declared != expected_)
+        return "the patch makes " + std::to_string(declared) + " bytes, not " + std::to_string(expected_);
       if (bytes.size() > declared) return "the patch is larger than the file it makes";
     }
     return {};
   }
   std::string bytes;
+
+ private:
+  uint64_t expected_;
 };
 
 }  // namespace
 
 PatchDownload::Result PatchDownload::Run(const Request& request) {
   Result result;
-  PatchSink sink;
+  PatchSink sink(request.fileBytes);
   HttpDownload::Request req;
   static_cast<TransferSettings&>(req) = request;
   req.url = request.url;
@@ -59,7 +65,7 @@ PatchDownload::Result PatchDownload::Run(const Request& request) {
     std::ifstream in(request.target, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + request.target.string());
     const std::string old(std::istreambuf_iterator<char>(in), {});
-    const std::string patched = DeltaPatch::Apply(old, sink.bytes, kMaxFileBytes);
+    const std::string patched = DeltaPatch::Apply(old, sink.bytes, request.fileBytes > 0 ? request.fileBytes : kMaxFileBytes);
     const std::string md5 = Md5::OfText(patched);
     if (md5 != request.md5)
       throw std::runtime_error("the patched file's digest is " + md5 + ", not " + request.md5);

@@ -1,7 +1,7 @@
 #pragma once
 // Brings a file from the version on the disk to a newer one through a patch (DeltaPatch),
 // run on the caller's thread. The patch is fetched into memory, no larger than the file it
-// declares it makes; its digest is checked, it is applied to the file on the disk, the
+// declares it makes (which must be the size the caller expects, when it knows one); its digest is checked, it is applied to the file on the disk, the
 // result's digest is checked, and only then the result replaces the file (AtomicFile). Any
 // failure leaves the file as it was and says why: the caller fetches the whole file instead.
 #include <cstdint>
@@ -20,6 +20,7 @@ class PatchDownload {
     std::string patchMd5;  // of the patch
     std::filesystem::path target;  // the file to patch, in place
     std::string md5;       // of the patched file
+    uint64_t fileBytes = 0;  // of the patched file when known (0: not known); a patch that makes another size is refused
   };
   struct Result {
     uint64_t patchBytes = 0;  // transferred

@@ -177,6 +177,7 @@ void ThreadManager::OnDownloadFile(const ThreadEvent& ev) {
     preq.patchMd5 = patchMd5;
     preq.target = target;
     preq.md5 = digest;
+    preq.fileBytes = fileBytes;
     const engine::PatchDownload::Result p = engine::PatchDownload::Run(preq);
     if (p.ok()) {
       meter_.End(id, p.fileBytes > p.patchBytes ? p.fileBytes - p.patchBytes : 0);

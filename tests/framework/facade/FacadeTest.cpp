@@ -93,6 +93,8 @@ TEST(MessageText, ToStringShowsNameBodyAndTypeWithNullForMissingParts) {
       {Message("A", std::string(""), std::string("")), "Notification Name: A\nBody:\nType:"},
       {Message("A", int32_t{42}), "Notification Name: A\nBody:42\nType:null"},
       {Message("P", NotiConst::MsgProgress{"half", 0.5f}), "Notification Name: P\nBody:MsgProgress(half, 0.5)\nType:null"},
+      // Scripts and logs see the worker's report as the speed text it carries.
+      {Message("U", NotiConst::MsgUpdateProgress{"12.50 kb/s", 1, 2, 0, 0.5f}), "Notification Name: U\nBody:12.50 kb/s\nType:null"},
       {Message("D", std::pair<int32_t, std::shared_ptr<ByteBuffer>>{7, buffer}),
        "Notification Name: D\nBody:[7, ByteBuffer]\nType:null"},
   };

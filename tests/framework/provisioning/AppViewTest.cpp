@@ -135,6 +135,22 @@ TEST_F(AppViewTest, ProgressFromTheWorkerThreadIsAppliedOnTheMainThread) {
   engine::Player::Step(kFrame);
   EXPECT_FLOAT_EQ(view->progress->value(), 0.25f) << "a text without a number changes nothing";
 
+  // The worker's report: the slider follows the whole update, the speed is its text.
+  std::thread worker([] {
+    AppFacade::Instance()->SendMessageCommand("UpdateProgress", NotiConst::MsgUpdateProgress{"3.00 kb/s", 40, 100, 7, 0.4f});
+  });
+  worker.join();
+  EXPECT_FLOAT_EQ(view->progress->value(), 0.25f) << "not touched on the sending thread";
+  engine::Player::Step(kFrame);
+  EXPECT_FLOAT_EQ(view->progress->value(), 0.4f);
+  EXPECT_EQ(view->speed(), "3.00 kb/s");
+  ASSERT_TRUE(view->update());
+  EXPECT_EQ(view->update()->done, 40u);
+  EXPECT_EQ(view->update()->saved, 7u);
+  Send("LoadingEnd");
+  EXPECT_FALSE(view->update()) << "gone with the panel";
+  Send("LoadingStart");
+
   send("0.5");
   engine::DestroyImmediate(view->gameObject());
   engine::Player::Step(kFrame);  // the view is gone: the handed-over value goes nowhere

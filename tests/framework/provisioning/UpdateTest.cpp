@@ -565,6 +565,15 @@ TEST_F(UpdateTest, ASmallEditArrivesAsAPatchAndABadPatchFallsBackToTheWholeFile)
          WriteFileBytes(srv / "files.txt", text);
        },
        false},
+      {"a patch that makes another size than the list gives",
+       [&] {
+         list(old.path());
+         const std::string size = "|size:" + std::to_string(edited.size());
+         std::string text = ReadText(srv / "files.txt");
+         text.replace(text.find(size), size.size(), "|size:" + std::to_string(edited.size() - 1));
+         WriteFileBytes(srv / "files.txt", text);
+       },
+       false},
       {"a patch from another base",
        [&] {
          TempDir other;
