@@ -408,7 +408,9 @@ TEST(Player, TheLoadingLinesFollowTheWholeUpdate) {
     const int percent = std::stoi(m[2]);
     EXPECT_GE(percent, last) << "the whole update's share never goes back";
     EXPECT_LE(percent, static_cast<int>(100 * urls.size() / kFiles)) << "no file counts for more than its share";
-    if (m[4].matched) EXPECT_EQ(m[4], "72.0") << "the total of all three files";
+    if (m[4].matched) {
+      EXPECT_EQ(m[4], "72.0") << "the total of all three files";
+    }
     middle += percent > 0 && percent < 100;
     last = percent;
   }

@@ -80,7 +80,9 @@ TEST(UpdateListTest, SizeFieldsAreReadFromAnyFurtherField) {
     EXPECT_EQ(entries[0].md5, kMd5A);
     EXPECT_EQ(entries[0].size, c.size);
     ASSERT_EQ(entries[0].delta.has_value(), c.delta);
-    if (c.delta) EXPECT_EQ(entries[0].delta->patchSize, c.patchSize);
+    if (c.delta) {
+      EXPECT_EQ(entries[0].delta->patchSize, c.patchSize);
+    }
   }
 }
 

@@ -672,7 +672,9 @@ TEST_F(UpdateTest, ProgressRunsOverTheWholeUpdate) {
       EXPECT_GE(p->progress, last - 1e-6f);
       EXPECT_GE(p->progress, static_cast<float>(current) / kFiles - 1e-6f);
       EXPECT_LE(p->progress, static_cast<float>(current + 1) / kFiles + 1e-6f);
-      if (c.totalKnown) EXPECT_EQ(p->total, kFiles * kBytes) << "known before the first byte";
+      if (c.totalKnown) {
+        EXPECT_EQ(p->total, kFiles * kBytes) << "known before the first byte";
+      }
       EXPECT_LE(p->done, p->total);
       last = p->progress;
     }
