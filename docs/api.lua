@@ -306,6 +306,7 @@ function ByteBuffer:Close() end
 ---@field cullingMask integer
 ---@field backgroundColor Color
 ---@field rect Rect
+---@field targetTexture Object?
 ---@field main Camera? read only
 ---@field allCameras Camera?[] read only
 ---@field allCamerasCount integer read only
@@ -347,9 +348,12 @@ function Camera:ScreenPointToRay(p1) end
 ---@return Ray
 function Camera:ViewportPointToRay(p1) end
 
+function Camera:Render() end
+
 ---@class Canvas : Behaviour
 ---@field renderMode integer
 ---@field sortingOrder integer
+---@field sortingLayerName string
 ---@field worldCamera Object?
 ---@field planeDistance number
 ---@field scaleFactor number
@@ -917,6 +921,17 @@ PositionTween = {}
 ---@param p3 Vector3
 ---@return PositionTween?
 function PositionTween.Begin(p1, p2, p3) end
+
+---@class Projector : Behaviour
+---@field material Object?
+---@field nearClipPlane number
+---@field farClipPlane number
+---@field fieldOfView number
+---@field aspectRatio number
+---@field orthographic boolean
+---@field orthographicSize number
+---@field ignoreLayers integer
+Projector = {}
 
 ---@class Quaternion
 ---@field eulerAngles Vector3 read only

@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const engine::AssetKind kinds[] = {engine::AssetKind::Prefab, engine::AssetKind::TextAsset,
                                             engine::AssetKind::Texture2D, engine::AssetKind::Sprite,
                                             engine::AssetKind::Material, engine::AssetKind::AssetBundleManifest,
-                                            engine::AssetKind::Clip, engine::AssetKind::StateMachine};
+                                            engine::AssetKind::Clip, engine::AssetKind::StateMachine,
+                                            engine::AssetKind::Mesh};
   engine::AssetKind kind = kinds[data[0] % (sizeof kinds / sizeof kinds[0])];
   try {
     engine::DecodedAsset a = engine::DecodeAsset(kind, std::span<const uint8_t>(data + 1, size - 1), "fuzz", nullptr);

@@ -22,6 +22,7 @@
 #include "engine/assets/AssetKind.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/io/SafePath.h"
+#include "engine/render/Mesh.h"
 #include "engine/render/Texture2D.h"
 
 namespace pack {
@@ -77,7 +78,7 @@ json ParseJson(const std::vector<uint8_t>& bytes, const std::string& where) {
 
 bool IsJsonKind(AssetKind k) {
   return k == AssetKind::Prefab || k == AssetKind::Scene || k == AssetKind::Material || k == AssetKind::Sprite ||
-         k == AssetKind::Clip || k == AssetKind::StateMachine;
+         k == AssetKind::Clip || k == AssetKind::StateMachine || k == AssetKind::Mesh;
 }
 
 const SourceAsset* FindAsset(const SourceBundle& b, const std::string& name, const std::string& type) {
@@ -125,9 +126,12 @@ void CheckShape(const SourceAsset& a, const std::string& where) {
       break;
     case AssetKind::Clip:
     case AssetKind::StateMachine:
+    case AssetKind::Mesh:
       try {
         if (a.kind == AssetKind::Clip)
           engine::AnimationClip::Check(j.dump());
+        else if (a.kind == AssetKind::Mesh)
+          engine::Mesh::Check(j.dump());
         else
           engine::AnimatorController::Check(j.dump());
       } catch (const std::exception& e) {

@@ -9,6 +9,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/SavedFields.h"
 #include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture2D.h"
 
@@ -149,6 +150,9 @@ DecodedAsset DecodeAsset(AssetKind kind, std::span<const uint8_t> bytes, const s
       break;
     case AssetKind::StateMachine:
       out.object = AnimatorController::Decode(bytes, name);
+      break;
+    case AssetKind::Mesh:
+      out.object = Mesh::Decode(bytes, name);
       break;
     case AssetKind::AssetBundleManifest:
       try {

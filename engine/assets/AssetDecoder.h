@@ -10,6 +10,7 @@
 //               "textures": {name: {"texture": <asset reference>, "offset": [x,y], "scale": [x,y]}}}
 //   AssetBundleManifest  {bundle: [direct dependencies]}
 //   Clip, StateMachine   see engine/animation/AnimationClip.h and AnimatorController.h
+//   Mesh       see engine/render/Mesh.h
 // A shader name no shader carries yet is registered: the material brings its shader.
 #include <cstdint>
 #include <memory>

@@ -21,6 +21,7 @@ constexpr KindRow kKinds[] = {
     {AssetKind::AssetBundleManifest, "AssetBundleManifest", "AssetBundleManifest"},
     {AssetKind::Clip, "Clip", "AnimationClip"},
     {AssetKind::StateMachine, "StateMachine", "AnimatorController"},
+    {AssetKind::Mesh, "Mesh", "Mesh"},
 };
 }  // namespace
 
@@ -73,6 +74,7 @@ std::optional<AssetKind> AssetKindForFile(std::string_view fileName) {
   if (ext == "manifest") return AssetKind::AssetBundleManifest;
   if (ext == "clip") return AssetKind::Clip;
   if (ext == "statemachine") return AssetKind::StateMachine;
+  if (ext == "mesh") return AssetKind::Mesh;
   for (const char* t : {"txt", "bytes", "json", "lua", "xml", "csv", "html", "htm", "yaml", "yml", "fnt"})
     if (ext == t) return AssetKind::TextAsset;
   return std::nullopt;

@@ -9,7 +9,7 @@ namespace engine {
 
 class Object;
 
-enum class AssetKind { Prefab, Scene, TextAsset, Texture2D, Sprite, Material, AssetBundleManifest, Clip, StateMachine };
+enum class AssetKind { Prefab, Scene, TextAsset, Texture2D, Sprite, Material, AssetBundleManifest, Clip, StateMachine, Mesh };
 
 // "Prefab", "Scene", ... as the bundle index writes them; nullopt for an unknown name.
 std::optional<AssetKind> AssetKindFromName(std::string_view name);
@@ -18,7 +18,7 @@ const char* AssetKindName(AssetKind kind);
 // through scene loads, not as objects, and answer "Scene".
 const char* AssetKindObjectType(AssetKind kind);
 // The kind of a source file by its extension, without regard to case: .prefab, .scene, .png,
-// .jpg/.jpeg, .sprite, .mat, .manifest, .clip, .statemachine, and text (.txt .bytes .json .lua .xml .csv .html .htm
+// .jpg/.jpeg, .sprite, .mat, .manifest, .clip, .statemachine, .mesh, and text (.txt .bytes .json .lua .xml .csv .html .htm
 // .yaml .yml .fnt). nullopt for anything else.
 std::optional<AssetKind> AssetKindForFile(std::string_view fileName);
 

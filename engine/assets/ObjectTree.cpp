@@ -89,6 +89,11 @@ class TreeWriter final : public ReferenceWriter {
     }
     const auto* comp = dynamic_cast<const Component*>(target);
     const auto* go = comp ? comp->gameObject() : dynamic_cast<const GameObject*>(target);
+    if (target->dontSave() || (go && go->dontSave())) {
+      // Made at run time and never saved: nothing to point at in the saved form.
+      out = nullptr;
+      return;
+    }
     if (go && go->transform()->IsChildOf(root_.transform())) {
       out = json::object();
       out["ref"] = PathOf(*go);
@@ -208,7 +213,7 @@ void WriteNode(const GameObject& go, TreeWriter& writer, json& out) {
   out["layer"] = go.layer();
   json comps = json::array();
   for (auto& c : go.components()) {
-    if (c->destroyed()) continue;
+    if (c->destroyed() || c->dontSave()) continue;
     if (!TypeRegistry::Find(c->TypeName())) {
       Log::Warning("saving '" + go.name() + "': the component class '" + std::string(c->TypeName()) +
                    "' is not registered and is not saved");
@@ -227,6 +232,7 @@ void WriteNode(const GameObject& go, TreeWriter& writer, json& out) {
   out["components"] = std::move(comps);
   json kids = json::array();
   for (Transform* t : go.transform()->children()) {
+    if (t->gameObject()->dontSave()) continue;
     json k;
     WriteNode(*t->gameObject(), writer, k);
     kids.push_back(std::move(k));

@@ -29,6 +29,10 @@ class Object {
   uint32_t handleGeneration() const { return generation_; }
   // Whether the object has been destroyed (its memory may still exist until the frame ends).
   bool destroyed() const { return destroyed_; }
+  // Left out when a tree is saved (a run-time render target, a helper object): references to
+  // it are written as empty without a warning.
+  bool dontSave() const { return dontSave_; }
+  void set_dontSave(bool v) { dontSave_ = v; }
 
   // Slot-table check used by Ref: whether (slot, generation) still names a live object.
   static bool Alive(uint32_t slot, uint32_t generation) {
@@ -52,6 +56,9 @@ class Object {
   uint32_t slot_;
   uint32_t generation_;
   bool destroyed_ = false;
+  bool dontSave_ = false;
+  bool destroyPending_ = false;  // Destroy asked, carried out at the end of the frame (World)
+  friend class World;
   mutable std::atomic<const char*> typeName_{nullptr};  // looked up once
 };
 

@@ -177,7 +177,25 @@ void World::Destroy(Object* obj) {
     Log::Error("Destroying the transform component is not allowed; destroy the game object instead.");
     return;
   }
+  obj->destroyPending_ = true;
   pendingDestroy_.emplace_back(obj);
+}
+
+bool World::IsDestroyPending(const Object* obj) const {
+  if (!obj) return false;
+  if (const auto* go = dynamic_cast<const GameObject*>(obj)) return IsDestroyPending(*go);
+  if (const auto* c = dynamic_cast<const Component*>(obj)) return IsDestroyPending(*c);
+  return obj->destroyPending_;
+}
+
+bool World::IsDestroyPending(const GameObject& go) const {
+  for (const Transform* t = go.transform(); t; t = t->parent())
+    if (t->gameObject()->destroyPending_) return true;
+  return go.destroyPending_;
+}
+
+bool World::IsDestroyPending(const Component& c) const {
+  return c.destroyPending_ || (c.gameObject() && IsDestroyPending(*c.gameObject()));
 }
 
 void World::DestroyImmediate(Object* obj) {

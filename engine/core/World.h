@@ -35,6 +35,12 @@ class World {
 
   void Destroy(Object* obj);
   void DestroyImmediate(Object* obj);
+  // Whether `obj` goes at the end of this frame: Destroy was called on it, or (for a component
+  // or an object) on its game object or one of that object's parents. Such objects are not
+  // drawn.
+  bool IsDestroyPending(const Object* obj) const;
+  bool IsDestroyPending(const GameObject& go) const;
+  bool IsDestroyPending(const Component& c) const;
   size_t objectCount() const { return objects_.size(); }
   // An object made at run time outside any scene (a texture decoded for a script): the world
   // owns it until it is destroyed (Destroy, DestroyImmediate) or the world is reset.

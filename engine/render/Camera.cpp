@@ -8,6 +8,8 @@
 #include "engine/core/Screen.h"
 #include "engine/core/Transform.h"
 #include "engine/math/Mathf.h"
+#include "engine/render/RenderLoop.h"
+#include "engine/render/RenderTexture.h"
 
 namespace engine {
 
@@ -19,7 +21,8 @@ HOSTWERK_COMPONENT(Camera, Behaviour, Field<Camera>("orthographic", &Camera::ort
                    Field<Camera>("depth", &Camera::depth, &Camera::set_depth),
                    Field<Camera>("cullingMask", &Camera::cullingMask, &Camera::set_cullingMask),
                    Field<Camera>("backgroundColor", &Camera::backgroundColor, &Camera::set_backgroundColor),
-                   Field<Camera>("rect", &Camera::rect, &Camera::set_rect));
+                   Field<Camera>("rect", &Camera::rect, &Camera::set_rect),
+                   Field<Camera>("targetTexture", &Camera::targetTexture, &Camera::set_targetTexture));
 
 namespace {
 std::vector<Camera*>& enabledCameras() {
@@ -42,7 +45,15 @@ const std::vector<Camera*>& Camera::allCameras() { return enabledCameras(); }
 void Camera::OnEnable() {
   enabledCameras().push_back(this);
   ++changeCount_;
+  RenderLoop::EnsureHooked();
 }
+
+void Camera::set_targetTexture(RenderTexture* t) {
+  targetTexture_ = t;
+  ++changeCount_;
+}
+
+void Camera::Render() { RenderLoop::RenderCamera(*this, true); }
 
 void Camera::OnDisable() {
   auto& list = enabledCameras();
@@ -51,7 +62,9 @@ void Camera::OnDisable() {
 }
 
 Rect Camera::pixelRect() const {
-  const float w = static_cast<float>(Screen::width()), h = static_cast<float>(Screen::height());
+  const RenderTexture* target = targetTexture_.get();
+  const float w = static_cast<float>(target ? target->width() : Screen::width());
+  const float h = static_cast<float>(target ? target->height() : Screen::height());
   return {rect_.x * w, rect_.y * h, rect_.width * w, rect_.height * h};
 }
 

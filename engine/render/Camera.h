@@ -3,6 +3,9 @@
 // screen rectangle it draws to) and the conversions between world, viewport and screen points.
 // The camera looks along its transform's forward axis; screen points are pixels from the
 // lower-left corner, with z the distance in front of the camera along its forward axis.
+// With a target texture the camera draws into it instead of the screen, and its pixel
+// rectangle and aspect are the texture's. Enabled cameras render every frame by depth
+// (RenderLoop.h); Render() draws one pass at once, enabled or not.
 #include <cstdint>
 #include <vector>
 
@@ -14,6 +17,8 @@
 #include "engine/math/Vector3.h"
 
 namespace engine {
+
+class RenderTexture;
 
 class Camera : public Behaviour {
  public:
@@ -45,11 +50,18 @@ class Camera : public Behaviour {
   void set_cullingMask(int v) { cullingMask_ = v; }
   const Color& backgroundColor() const { return backgroundColor_; }
   void set_backgroundColor(const Color& c) { backgroundColor_ = c; }
-  // The viewport as fractions of the screen.
+  // The viewport as fractions of the screen (of the target texture when there is one).
   const Rect& rect() const { return rect_; }
   void set_rect(const Rect& r) { Set(rect_, r); }
+  // Null: the screen. A destroyed texture reads as none.
+  RenderTexture* targetTexture() const { return targetTexture_.get(); }
+  void set_targetTexture(RenderTexture* t);
 
-  // The viewport in pixels of the current screen.
+  // Renders this camera once now, into its target texture or the screen, whether it is
+  // enabled or not. The pass joins this frame's record.
+  void Render();
+
+  // The viewport in pixels of the current screen (or target texture).
   Rect pixelRect() const;
   int pixelWidth() const;
   int pixelHeight() const;
@@ -91,6 +103,7 @@ class Camera : public Behaviour {
   int cullingMask_ = -1;
   Color backgroundColor_{0.192f, 0.302f, 0.475f, 0};
   Rect rect_{0, 0, 1, 1};
+  Ref<RenderTexture> targetTexture_;
   static inline uint64_t changeCount_ = 0;
 };
 

@@ -1,12 +1,96 @@
 #include "engine/render/Mesh.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <stdexcept>
 
+#include "engine/assets/JsonAsset.h"
 #include "engine/core/TypeRegistry.h"
 
 namespace engine {
 
 HOSTWERK_OBJECT(Mesh, Object);
+
+namespace {
+using json = nlohmann::json;
+
+// The list `key` of `j` as points of `N` finite numbers each; empty when it is left out.
+template <size_t N>
+std::vector<std::array<float, N>> Points(const json& j, const char* key) {
+  std::vector<std::array<float, N>> out;
+  auto it = j.find(key);
+  if (it == j.end()) return out;
+  if (!it->is_array()) throw std::runtime_error(std::string("\"") + key + "\" must be an array");
+  out.reserve(it->size());
+  for (size_t i = 0; i < it->size(); ++i) {
+    const json& p = (*it)[i];
+    const std::string at = std::string(key) + "[" + std::to_string(i) + "]";
+    if (!p.is_array() || p.size() != N) throw std::runtime_error(at + " must be " + std::to_string(N) + " numbers");
+    std::array<float, N> v{};
+    for (size_t k = 0; k < N; ++k) {
+      if (!p[k].is_number() || !std::isfinite(p[k].get<double>())) throw std::runtime_error(at + " must be " + std::to_string(N) + " numbers");
+      v[k] = p[k].get<float>();
+    }
+    out.push_back(v);
+  }
+  return out;
+}
+
+void CheckCount(size_t count, size_t vertices, const char* key) {
+  if (count != 0 && count != vertices)
+    throw std::runtime_error(std::string("\"") + key + "\" has " + std::to_string(count) + " entries for " +
+                             std::to_string(vertices) + " vertices (0 or one per vertex)");
+}
+
+void Read(const json& j, Mesh& mesh) {
+  if (!j.is_object()) throw std::runtime_error("a mesh is a JSON object");
+  const auto vertices = Points<3>(j, "vertices");
+  const auto normals = Points<3>(j, "normals");
+  const auto uv = Points<2>(j, "uv");
+  const auto colors = Points<4>(j, "colors");
+  CheckCount(normals.size(), vertices.size(), "normals");
+  CheckCount(uv.size(), vertices.size(), "uv");
+  CheckCount(colors.size(), vertices.size(), "colors");
+  std::vector<int> triangles;
+  if (auto t = j.find("triangles"); t != j.end()) {
+    if (!t->is_array()) throw std::runtime_error("\"triangles\" must be an array");
+    if (t->size() % 3 != 0) throw std::runtime_error("\"triangles\" has " + std::to_string(t->size()) + " indices, not a multiple of 3");
+    for (size_t i = 0; i < t->size(); ++i) {
+      const json& x = (*t)[i];
+      if (!x.is_number_integer() || x.get<int64_t>() < 0 || x.get<int64_t>() >= static_cast<int64_t>(vertices.size()))
+        throw std::runtime_error("triangles[" + std::to_string(i) + "] must be a vertex index below " + std::to_string(vertices.size()) + ", not " + x.dump());
+      triangles.push_back(static_cast<int>(x.get<int64_t>()));
+    }
+  }
+  std::vector<Vector3> v3;
+  for (auto& p : vertices) v3.push_back({p[0], p[1], p[2]});
+  mesh.set_vertices(std::move(v3));
+  std::vector<Vector3> n3;
+  for (auto& p : normals) n3.push_back({p[0], p[1], p[2]});
+  mesh.set_normals(std::move(n3));
+  std::vector<Vector2> uv2;
+  for (auto& p : uv) uv2.push_back({p[0], p[1]});
+  mesh.set_uv(std::move(uv2));
+  std::vector<Color> c4;
+  for (auto& p : colors) c4.push_back({p[0], p[1], p[2], p[3]});
+  mesh.set_colors(std::move(c4));
+  mesh.set_triangles(std::move(triangles));
+  mesh.RecalculateBounds();
+}
+}  // namespace
+
+std::unique_ptr<Mesh> Mesh::Decode(std::span<const uint8_t> bytes, const std::string& name) {
+  return DecodeJsonAsset<Mesh>(bytes, name, "mesh", Read);
+}
+
+void Mesh::Check(std::string_view text) { CheckJsonAsset<Mesh>(text, Read); }
+
+bool Mesh::set_colors(std::vector<Color> v) {
+  if (!v.empty() && v.size() != vertices_.size()) return false;
+  colors_ = std::move(v);
+  return true;
+}
 
 Mesh::Mesh(const Mesh& other)
     : Object(other.name()),

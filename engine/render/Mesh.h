@@ -1,6 +1,17 @@
 #pragma once
 // Mesh data as the renderers would draw it: vertices with normals, texture coordinates and
 // colours, and triangles as indices into the vertices.
+//
+// Saved as a ".mesh" asset, a JSON object (every list but "vertices" may be left out):
+//   {"vertices": [[x, y, z], ...], "normals": [[x, y, z], ...], "uv": [[u, v], ...],
+//    "colors": [[r, g, b, a], ...], "triangles": [i, j, k, ...]}
+// normals, uv and colours have one entry per vertex; triangles come in threes, each index
+// naming a vertex.
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/Object.h"
@@ -23,7 +34,8 @@ class Mesh final : public Object {
   const std::vector<Vector2>& uv() const { return uv_; }
   void set_uv(std::vector<Vector2> v) { uv_ = std::move(v); }
   const std::vector<Color>& colors() const { return colors_; }
-  void set_colors(std::vector<Color> v) { colors_ = std::move(v); }
+  // A count other than 0 or one per vertex is refused (the colours stay as they were); false then.
+  bool set_colors(std::vector<Color> v);
   const std::vector<int>& triangles() const { return triangles_; }
   // Indices outside the vertex list are refused (the list is left as it was); false then.
   bool set_triangles(std::vector<int> t);
@@ -32,6 +44,11 @@ class Mesh final : public Object {
   const Bounds& bounds() const { return bounds_; }
   void RecalculateBounds();
   void Clear();
+
+  // Throws AssetError naming the mesh and the field for anything malformed.
+  static std::unique_ptr<Mesh> Decode(std::span<const uint8_t> bytes, const std::string& name);
+  // The same check, for the pack tool: throws std::runtime_error naming the field.
+  static void Check(std::string_view json);
 
  private:
   std::vector<Vector3> vertices_;

@@ -7,4 +7,13 @@ namespace engine {
 
 HOSTWERK_COMPONENT(MeshRenderer, Renderer);
 
+Mesh* MeshRenderer::drawnMesh() const {
+  MeshFilter* f = filter_.get();
+  if (!f) {
+    f = gameObject()->GetComponent<MeshFilter>();
+    filter_ = f;
+  }
+  return f ? f->sharedMesh() : nullptr;
+}
+
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/SavedFields.h"
+#include "engine/render/SortingLayer.h"
 
 namespace engine {
 
@@ -15,7 +16,36 @@ HOSTWERK_COMPONENT_ABSTRACT(Renderer, Component,
                             Field<Renderer>("sortingLayerName", &Renderer::sortingLayerName, &Renderer::set_sortingLayerName),
                             Field<Renderer>("sortingOrder", &Renderer::sortingOrder, &Renderer::set_sortingOrder));
 
-Renderer::~Renderer() = default;
+namespace {
+std::vector<Renderer*>& renderers() {
+  static std::vector<Renderer*> list;
+  return list;
+}
+}  // namespace
+
+const std::vector<Renderer*>& Renderer::all() { return renderers(); }
+
+void Renderer::OnAttach() {
+  listIndex_ = renderers().size();
+  renderers().push_back(this);
+}
+
+int Renderer::sortingLayerValue() const {
+  if (sortingLayerSeen_ != SortingLayer::changeCount()) {
+    sortingLayerValue_ = SortingLayer::GetLayerValueFromName(sortingLayerName_);
+    sortingLayerSeen_ = SortingLayer::changeCount();
+  }
+  return sortingLayerValue_;
+}
+
+Renderer::~Renderer() {
+  auto& list = renderers();
+  if (listIndex_ < list.size() && list[listIndex_] == this) {
+    list[listIndex_] = list.back();
+    list[listIndex_]->listIndex_ = listIndex_;
+    list.pop_back();
+  }
+}
 
 Material* Renderer::sharedMaterial() const { return shared_.empty() ? nullptr : shared_.front().get(); }
 

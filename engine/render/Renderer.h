@@ -6,11 +6,15 @@
 #include <string>
 #include <vector>
 
+#include <cstdint>
+
 #include "engine/core/Component.h"
 #include "engine/math/Vector4.h"
 #include "engine/render/Material.h"
 
 namespace engine {
+
+class Mesh;
 
 class Renderer : public Component {
  public:
@@ -41,9 +45,28 @@ class Renderer : public Component {
   const Vector4& lightmapScaleOffset() const { return lightmapScaleOffset_; }
   void set_lightmapScaleOffset(const Vector4& v) { lightmapScaleOffset_ = v; }
   const std::string& sortingLayerName() const { return sortingLayerName_; }
-  void set_sortingLayerName(std::string n) { sortingLayerName_ = std::move(n); }
+  void set_sortingLayerName(std::string n) {
+    sortingLayerName_ = std::move(n);
+    sortingLayerSeen_ = 0;
+  }
   int sortingOrder() const { return sortingOrder_; }
   void set_sortingOrder(int o) { sortingOrder_ = o; }
+  // The position of the sorting layer in the drawing order (SortingLayer.h).
+  int sortingLayerValue() const;
+
+  // The material slots without copying the list: for the frame loop. A destroyed or unset
+  // material reads as null.
+  size_t sharedMaterialCount() const { return shared_.size(); }
+  Material* sharedMaterialAt(size_t slot) const { return slot < shared_.size() ? shared_[slot].get() : nullptr; }
+
+  // The mesh this renderer draws, or null when it has none (then nothing is drawn).
+  virtual Mesh* drawnMesh() const { return nullptr; }
+
+  // Every renderer that exists (on active objects or not, enabled or not), in no set order.
+  static const std::vector<Renderer*>& all();
+
+ protected:
+  void OnAttach() override;
 
  private:
   Material* OwnCopy(size_t slot);
@@ -55,6 +78,9 @@ class Renderer : public Component {
   Vector4 lightmapScaleOffset_{1, 1, 0, 0};
   std::string sortingLayerName_ = "Default";
   int sortingOrder_ = 0;
+  mutable int sortingLayerValue_ = 0;
+  mutable uint64_t sortingLayerSeen_ = 0;  // SortingLayer::changeCount() when looked up
+  size_t listIndex_ = static_cast<size_t>(-1);
 };
 
 }  // namespace engine

@@ -13,6 +13,7 @@ class SkinnedMeshRenderer final : public Renderer {
 
   Mesh* sharedMesh() const { return sharedMesh_.get(); }
   void set_sharedMesh(Mesh* m) { sharedMesh_ = m; }
+  Mesh* drawnMesh() const override { return sharedMesh(); }
   Transform* rootBone() const { return rootBone_.get(); }
   void set_rootBone(Transform* t) { rootBone_ = t; }
   std::vector<Transform*> bones() const;

@@ -8,6 +8,7 @@
 #include "engine/core/Screen.h"
 #include "engine/math/Mathf.h"
 #include "engine/render/Camera.h"
+#include "engine/render/RenderLoop.h"
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/CanvasUpdateRegistry.h"
 #include "engine/ui/GraphicRegistry.h"
@@ -17,6 +18,7 @@ namespace engine {
 
 HOSTWERK_COMPONENT(Canvas, Behaviour, Field<Canvas>("renderMode", &Canvas::renderMode, &Canvas::set_renderMode),
                    Field<Canvas>("sortingOrder", &Canvas::sortingOrder, &Canvas::set_sortingOrder),
+                   Field<Canvas>("sortingLayerName", &Canvas::sortingLayerName, &Canvas::set_sortingLayerName),
                    Field<Canvas>("worldCamera", &Canvas::worldCamera, &Canvas::set_worldCamera),
                    Field<Canvas>("planeDistance", &Canvas::planeDistance, &Canvas::set_planeDistance),
                    Field<Canvas>("scaleFactor", &Canvas::scaleFactor, &Canvas::set_scaleFactor));
@@ -99,6 +101,7 @@ void Canvas::OnEnable() {
   enabledCanvases().push_back(this);
   GraphicRegistry::Changed();
   CanvasUpdateRegistry::EnsureHooked();
+  RenderLoop::EnsureHooked();
 }
 
 void Canvas::OnDisable() {

@@ -3,6 +3,7 @@
 // as one layer. An overlay canvas covers the screen in pixels (divided by its scale factor);
 // a camera canvas stands `planeDistance` in front of its camera, filling its view; a world
 // canvas is placed like any object and is hit through its event camera.
+#include <string>
 #include <vector>
 
 #include "engine/core/Behaviour.h"
@@ -24,6 +25,10 @@ class Canvas : public Behaviour {
   void set_renderMode(RenderMode m);
   int sortingOrder() const { return sortingOrder_; }
   void set_sortingOrder(int o);
+  // The sorting layer a root canvas draws in; with the sorting order it places the canvas
+  // among the renderers of its camera (SortingLayer.h).
+  const std::string& sortingLayerName() const { return sortingLayerName_; }
+  void set_sortingLayerName(std::string n) { sortingLayerName_ = std::move(n); }
   Camera* worldCamera() const { return worldCamera_.get(); }
   void set_worldCamera(Camera* c);
   float planeDistance() const { return planeDistance_; }
@@ -58,6 +63,7 @@ class Canvas : public Behaviour {
 
   RenderMode renderMode_ = RenderMode::ScreenSpaceOverlay;
   int sortingOrder_ = 0;
+  std::string sortingLayerName_ = "Default";
   Ref<Camera> worldCamera_;
   float planeDistance_ = 100;
   float scaleFactor_ = 1;

@@ -1,5 +1,6 @@
 // Cameras for scripts.
 #include "engine/render/Camera.h"
+#include "engine/render/RenderTexture.h"
 
 #include "script/ClassBuilder.h"
 
@@ -8,7 +9,7 @@ using engine::Camera;
 }  // namespace
 
 HOSTWERK_WRAP(engine::Camera) {
-  cls.savedFields()  // orthographic, orthographicSize, fieldOfView, clip planes, depth, cullingMask, ...
+  cls.savedFields()  // orthographic, orthographicSize, fieldOfView, clip planes, depth, cullingMask, ..., targetTexture
       .property("main", [] { return Camera::main(); })
       .property("allCameras", [] { return Camera::allCameras(); })
       .property("allCamerasCount", [] { return Camera::allCamerasCount(); })
@@ -23,5 +24,6 @@ HOSTWERK_WRAP(engine::Camera) {
       .method("ScreenToViewportPoint", &Camera::ScreenToViewportPoint)
       .method("ViewportToScreenPoint", &Camera::ViewportToScreenPoint)
       .method("ScreenPointToRay", &Camera::ScreenPointToRay)
-      .method("ViewportPointToRay", &Camera::ViewportPointToRay);
+      .method("ViewportPointToRay", &Camera::ViewportPointToRay)
+      .method("Render", &Camera::Render);
 }

@@ -6,7 +6,7 @@
 
 HOSTWERK_WRAP(engine::Canvas) {
   using engine::Canvas;
-  cls.savedFields()  // renderMode, sortingOrder, worldCamera, planeDistance, scaleFactor
+  cls.savedFields()  // renderMode, sortingOrder, sortingLayerName, worldCamera, planeDistance, scaleFactor
       .property("isRootCanvas", &Canvas::isRootCanvas)
       .property("rootCanvas", &Canvas::rootCanvas)
       .method("ForceUpdateCanvases", [] { Canvas::ForceUpdateCanvases(); })

@@ -305,8 +305,8 @@ TEST_F(BundleTest, BrokenInputFailsCleanly) {
       {"unknown format", Archive({{"bundle.json", Index(okAsset, "2")}, {"a", "x"}}), "unsupported format"},
       {"no bundle name", Archive({{"bundle.json", R"({"format": 1, "assets": []})"}}), "no bundle name"},
       {"assets not a list", Archive({{"bundle.json", R"({"format": 1, "bundle": "b", "assets": {}})"}}), "no asset list"},
-      {"unknown type", Archive({{"bundle.json", Index(R"([{"name": "a", "type": "Mesh", "entry": "a"}])")}, {"a", "x"}}),
-       "unknown type 'Mesh'"},
+      {"unknown type", Archive({{"bundle.json", Index(R"([{"name": "a", "type": "Hologram", "entry": "a"}])")}, {"a", "x"}}),
+       "unknown type 'Hologram'"},
       {"missing entry", Archive({{"bundle.json", Index(okAsset)}}), "the entry 'a' of the asset 'a.txt' is missing"},
   };
   for (auto& c : cases) {
