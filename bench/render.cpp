@@ -63,18 +63,18 @@ struct PlainDraw {
   Vector4 scaleOffset;
 };
 
-struct Scene {
+struct BenchScene {
   std::vector<PlainRenderer> plain;
   int masks[2];
 };
 
-Scene MakeScene(Mesh& mesh, Material& material, std::vector<Texture2D>& lightmaps) {
+BenchScene MakeScene(Mesh& mesh, Material& material, std::vector<Texture2D>& lightmaps) {
   World::Instance().Reset();
   SortingLayer::Add("Front");
   std::vector<LightmapData> list(lightmaps.size());
   for (size_t i = 0; i < lightmaps.size(); ++i) list[i].set_lightmapColor(&lightmaps[i]);
   LightmapSettings::set_lightmaps(list);
-  Scene s;
+  BenchScene s;
   // Both cameras see layers 0..3 (and some others no renderer is on).
   s.masks[0] = 0xF | (1 << 9);
   s.masks[1] = 0xF | (1 << 12) | (1 << 20);
@@ -100,7 +100,7 @@ Scene MakeScene(Mesh& mesh, Material& material, std::vector<Texture2D>& lightmap
 
 // The same work with nothing in the way: filter by mask, resolve the lightmap, sort by the
 // same keys, for both cameras.
-size_t PlainFrame(const Scene& s, const std::vector<Texture2D>& lightmaps, std::vector<PlainDraw>& draws) {
+size_t PlainFrame(const BenchScene& s, const std::vector<Texture2D>& lightmaps, std::vector<PlainDraw>& draws) {
   size_t total = 0;
   for (int mask : s.masks) {
     draws.clear();
@@ -134,7 +134,7 @@ int main() {
   std::vector<Texture2D> lightmaps;
   lightmaps.reserve(2);  // the lightmap list points at them: no reallocation
   for (int i = 0; i < 2; ++i) lightmaps.emplace_back(4, 4);
-  Scene s = MakeScene(mesh, material, lightmaps);
+  BenchScene s = MakeScene(mesh, material, lightmaps);
   Player::StepFrames(3, 1.0f / 60);
 
   // Both sides draw the same number of records.

@@ -298,7 +298,11 @@ void World::ProcessDestroys() {
     auto list = std::move(pendingDestroy_);
     pendingDestroy_.clear();
     for (auto& r : list)
-      if (Object* o = r.get()) DestroyImmediate(o);
+      if (Object* o = r.get()) {
+        DestroyImmediate(o);
+        // Still alive (an object the world does not own): no longer pending.
+        if (Object* kept = r.get()) kept->destroyPending_ = false;
+      }
   }
   Compact();
 }

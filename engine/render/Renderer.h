@@ -66,6 +66,7 @@ class Renderer : public Component {
   static const std::vector<Renderer*>& all();
 
  protected:
+  // Lists the renderer in all(); a subclass that overrides it calls this one too.
   void OnAttach() override;
 
  private:
