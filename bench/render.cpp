@@ -65,6 +65,7 @@ struct PlainDraw {
 
 struct BenchScene {
   std::vector<PlainRenderer> plain;
+  std::vector<Renderer*> renderers;  // beside `plain`, index for index
   int masks[2];
 };
 
@@ -92,6 +93,7 @@ BenchScene MakeScene(Mesh& mesh, Material& material, std::vector<Texture2D>& lig
     r->set_sortingLayerName(Next() % 8 == 0 ? "Front" : "Default");
     r->set_sortingOrder(static_cast<int>(Next() % 200) - 100);
     r->set_lightmapIndex(static_cast<int>(Next() % 4) - 1);
+    s.renderers.push_back(r);
     s.plain.push_back({r->enabled(), go->layer(), r->sortingLayerValue(), r->sortingOrder(), &mesh, &material,
                        r->lightmapIndex(), r->lightmapScaleOffset()});
   }
@@ -143,6 +145,14 @@ int main() {
   const size_t plainCount = PlainFrame(s, lightmaps, plainDraws);
   size_t ours = 0;
   for (const CameraPass& p : NullRenderer::Installed()->Frame(0)->passes()) ours += p.draws.size();
+  // And in the same order: the plain loop's last pass is the second camera's.
+  bool sameOrder = NullRenderer::Installed()->Frame(0)->passes().size() == 2;
+  if (sameOrder) {
+    const CameraPass& second = NullRenderer::Installed()->Frame(0)->passes()[1];
+    sameOrder = second.draws.size() == plainDraws.size();
+    for (size_t i = 0; sameOrder && i < plainDraws.size(); ++i)
+      sameOrder = second.draws[i].renderer.get() == s.renderers[static_cast<size_t>(plainDraws[i].renderer - s.plain.data())];
+  }
 
   double bestOurs = 1e9, bestLimit = 1e9;
   volatile size_t sink = 0;
@@ -157,7 +167,7 @@ int main() {
   std::printf("null-renderer frame, %d mesh renderers under 2 cameras: ours %.1f us, limit %.1f us (gather and sort of "
               "%zu plain records), ratio %.2f (target <= 1.50), best of %d rounds of %d frames interleaved%s\n",
               kRenderers, bestOurs * 1e6, bestLimit * 1e6, plainCount, bestOurs / bestLimit, kRounds, kFramesPerRound,
-              ours != plainCount ? " ** draw counts differ **" : "");
+              ours != plainCount ? " ** draw counts differ **" : (sameOrder ? "" : " ** draw orders differ **"));
 
   // A steady frame: nothing changes.
   Player::StepFrames(10, 1.0f / 60);
@@ -170,5 +180,5 @@ int main() {
               kRenderers, static_cast<double>(allocations) / kSteadyFrames, kSteadyFrames,
               allocations ? " ** allocates **" : "");
   World::Instance().Reset();
-  return (ours != plainCount || allocations) ? 1 : 0;
+  return (ours != plainCount || !sameOrder || allocations) ? 1 : 0;
 }

@@ -191,7 +191,7 @@ bool World::IsDestroyPending(const Object* obj) const {
 bool World::IsDestroyPending(const GameObject& go) const {
   for (const Transform* t = go.transform(); t; t = t->parent())
     if (t->gameObject()->destroyPending_) return true;
-  return go.destroyPending_;
+  return false;
 }
 
 bool World::IsDestroyPending(const Component& c) const {

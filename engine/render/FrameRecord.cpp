@@ -28,19 +28,8 @@ void FrameRecord::Begin(int frame) {
 
 void FrameRecord::Append(const CameraPass& pass) {
   if (count_ == passes_.size()) passes_.emplace_back();
-  CameraPass& slot = passes_[count_++];
-  // Assignment into kept vectors reuses their room.
-  slot.camera = pass.camera;
-  slot.target = pass.target;
-  slot.explicitRender = pass.explicitRender;
-  slot.cullingMask = pass.cullingMask;
-  slot.depth = pass.depth;
-  slot.worldToCamera = pass.worldToCamera;
-  slot.projection = pass.projection;
-  slot.fog = pass.fog;
-  slot.draws.assign(pass.draws.begin(), pass.draws.end());
-  slot.materials.assign(pass.materials.begin(), pass.materials.end());
-  slot.projectors.assign(pass.projectors.begin(), pass.projectors.end());
+  // Copy assignment into kept lists reuses their room.
+  passes_[count_++] = pass;
 }
 
 }  // namespace engine

@@ -13,8 +13,9 @@
 // pending, and every root canvas that camera draws (a screen-camera canvas naming it, a world
 // canvas of a layer in its mask). Renderers and canvases sort together by sorting layer (its
 // place in SortingLayer::layers()), then sorting order; equal keys keep the order they were
-// gathered in (renderers first, then canvases). Every record refers to engine objects through
-// weak handles: an object destroyed since reads as empty.
+// gathered in: renderers in the order they were made, then canvases in the order they were
+// enabled. Every record refers to engine objects through weak handles: an object destroyed
+// since reads as empty.
 #include <cstdint>
 #include <span>
 #include <vector>

@@ -17,17 +17,35 @@ HOSTWERK_COMPONENT_ABSTRACT(Renderer, Component,
                             Field<Renderer>("sortingOrder", &Renderer::sortingOrder, &Renderer::set_sortingOrder));
 
 namespace {
-std::vector<Renderer*>& renderers() {
-  static std::vector<Renderer*> list;
-  return list;
+// In the order the renderers were made. A destroyed one leaves a null until the next read.
+struct List {
+  std::vector<Renderer*> renderers;
+  bool holes = false;
+};
+List& list() {
+  static List l;
+  return l;
 }
 }  // namespace
 
-const std::vector<Renderer*>& Renderer::all() { return renderers(); }
+const std::vector<Renderer*>& Renderer::all() {
+  List& l = list();
+  if (l.holes) {
+    l.holes = false;
+    size_t w = 0;
+    for (Renderer* r : l.renderers)
+      if (r) {
+        r->listIndex_ = w;
+        l.renderers[w++] = r;
+      }
+    l.renderers.resize(w);
+  }
+  return l.renderers;
+}
 
 void Renderer::OnAttach() {
-  listIndex_ = renderers().size();
-  renderers().push_back(this);
+  listIndex_ = list().renderers.size();
+  list().renderers.push_back(this);
 }
 
 int Renderer::sortingLayerValue() const {
@@ -39,11 +57,10 @@ int Renderer::sortingLayerValue() const {
 }
 
 Renderer::~Renderer() {
-  auto& list = renderers();
-  if (listIndex_ < list.size() && list[listIndex_] == this) {
-    list[listIndex_] = list.back();
-    list[listIndex_]->listIndex_ = listIndex_;
-    list.pop_back();
+  List& l = list();
+  if (listIndex_ < l.renderers.size() && l.renderers[listIndex_] == this) {
+    l.renderers[listIndex_] = nullptr;
+    l.holes = true;
   }
 }
 

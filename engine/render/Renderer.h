@@ -62,7 +62,8 @@ class Renderer : public Component {
   // The mesh this renderer draws, or null when it has none (then nothing is drawn).
   virtual Mesh* drawnMesh() const { return nullptr; }
 
-  // Every renderer that exists (on active objects or not, enabled or not), in no set order.
+  // Every renderer that exists (on active objects or not, enabled or not), in the order they
+  // were made.
   static const std::vector<Renderer*>& all();
 
  protected:

@@ -139,6 +139,15 @@ TEST_F(NullRendererTest, OnlyEnabledRenderersWithAMeshOnActiveObjectsAreDrawn) {
       << "a filter added after the renderer is found";
 }
 
+TEST_F(NullRendererTest, EqualKeysKeepTheOrderTheRenderersWereMadeIn) {
+  Camera* cam = MakeCamera("cam", 0);
+  for (const char* n : {"a", "b", "c", "d", "e"}) MakeRenderer(n);
+  DestroyImmediate(GameObject::Find("b"));
+  MakeRenderer("f");
+  Player::Step(1.0f / 30);
+  EXPECT_EQ(DrawNames(LastFrame().PassOf(cam)), (std::vector<std::string>{"a", "c", "d", "e", "f"}));
+}
+
 // Calls Destroy on its targets in Update, so that the frame's render sees them pending.
 class DestroyInUpdate : public Behaviour {
  public:
