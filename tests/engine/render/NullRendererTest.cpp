@@ -2,6 +2,7 @@
 // pass holds, and the projection conversion for the two device conventions.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -82,20 +83,21 @@ TEST_F(NullRendererTest, EnabledCamerasRenderEachFrameByDepthThenEnableOrder) {
   MakeCamera("tieA", 2);
   MakeCamera("tieB", 2);
   MakeCamera("off", 0)->set_enabled(false);
+  MakeCamera("notANumber", std::nanf(""));  // sorts as depth 0
   GameObject* inactive = GameObject::Create("inactive");
   inactive->AddComponent<Camera>();
   inactive->SetActive(false);
 
   Player::Step(1.0f / 30);
   EXPECT_EQ(LastFrame().frame(), Time::frameCount());
-  EXPECT_EQ(CameraNames(LastFrame()), (std::vector<std::string>{"back", "tieA", "tieB", "front"}));
+  EXPECT_EQ(CameraNames(LastFrame()), (std::vector<std::string>{"back", "notANumber", "tieA", "tieB", "front"}));
   for (const CameraPass& p : LastFrame().passes()) EXPECT_FALSE(p.explicitRender);
 
   // The order follows a depth change from one frame to the next.
   Camera* back = LastFrame().passes()[0].camera.get();
   back->set_depth(10);
   Player::Step(1.0f / 30);
-  EXPECT_EQ(CameraNames(LastFrame()), (std::vector<std::string>{"tieA", "tieB", "front", "back"}));
+  EXPECT_EQ(CameraNames(LastFrame()), (std::vector<std::string>{"notANumber", "tieA", "tieB", "front", "back"}));
 }
 
 TEST_F(NullRendererTest, TheCullingMaskChoosesTheLayersDrawn) {
