@@ -1,0 +1,5 @@
+#include "framework/level/DoorConfig.h"
+
+#include "engine/core/SavedFields.h"
+
+HOSTWERK_COMPONENT(DoorConfig, engine::Behaviour, engine::Field("prefabName", &DoorConfig::prefabName));
