@@ -922,6 +922,14 @@ PositionTween = {}
 ---@return PositionTween?
 function PositionTween.Begin(p1, p2, p3) end
 
+---@class PrefabLightmapData : Behaviour
+---@field autoSet boolean
+PrefabLightmapData = {}
+
+function PrefabLightmapData:SetLightmapping() end
+
+function PrefabLightmapData:ClearLightmapping() end
+
 ---@class Projector : Behaviour
 ---@field material Object?
 ---@field nearClipPlane number
@@ -1187,6 +1195,12 @@ Selectable.SelectionState = {
 
 ---@class Shader : Object
 Shader = {}
+
+---@class ShadowMapCamera : Behaviour
+ShadowMapCamera = {}
+
+---@param p1 Projector?
+function ShadowMapCamera:SetProjector(p1) end
 
 ---@class SleepTimeout
 ---@field NeverSleep integer constant
@@ -1529,6 +1543,11 @@ function Transform:TransformDirection(p1) end
 ---@param p1 Vector3
 ---@return Vector3
 function Transform:InverseTransformDirection(p1) end
+
+---@class TriggerConfig : Behaviour
+---@field id integer
+---@field scriptId integer
+TriggerConfig = {}
 
 ---@class Tween : Behaviour
 ---@field from Vector3
