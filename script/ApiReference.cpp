@@ -77,7 +77,7 @@ ApiClass& ApiReference::Entry(const ClassInfo* cls) {
   const std::string className = cls && cls->name ? cls->name : "?";
   auto c = std::find_if(classes_.begin(), classes_.end(), [&](const ApiClass& x) { return x.name == className; });
   if (c != classes_.end()) return *c;
-  classes_.push_back({className, cls && cls->base && cls->base->name ? cls->base->name : "", {}});
+  classes_.push_back({className, cls && cls->base && cls->base->name ? cls->base->name : "", cls && cls->testOnly, {}});
   return classes_.back();
 }
 
@@ -140,9 +140,12 @@ void ApiReference::SavedField(const ClassInfo* cls, const engine::FieldInfo& fie
 std::vector<ApiClass> ApiReference::Collect() {
   ApiReference ref;
   recording = &ref;
+  const bool testKit = Binding::TestKit();
+  Binding::SetTestKit(true);  // the reference lists the test-only classes too
   try {
     LuaState vm;
     recording = nullptr;
+    Binding::SetTestKit(testKit);
     // Classes without members, and the functions their bind scripts add (a class's table also
     // carries what it inherits: that is listed with the base only).
     lua_State* L = vm.L();
@@ -182,6 +185,7 @@ std::vector<ApiClass> ApiReference::Collect() {
     }
   } catch (...) {
     recording = nullptr;
+    Binding::SetTestKit(testKit);
     throw;
   }
   std::sort(ref.classes_.begin(), ref.classes_.end(), [](const ApiClass& a, const ApiClass& b) { return a.name < b.name; });
@@ -200,6 +204,7 @@ std::string ApiReference::Markdown(const std::vector<ApiClass>& classes) {
   for (const ApiClass& c : classes) {
     out += "\n## " + c.name + "\n\n";
     if (!c.base.empty()) out += "Base: [" + c.base + "](#" + c.base + ")\n\n";
+    if (c.testOnly) out += "Only with the test kit (`hostwerk-player --test-kit` or `--test`).\n\n";
     if (c.members.empty()) {
       out += "No members of its own.\n";
       continue;
@@ -236,7 +241,8 @@ std::string ApiReference::Markdown(const std::vector<ApiClass>& classes) {
 std::string ApiReference::LuaAnnotations(const std::vector<ApiClass>& classes) {
   std::string out = "---@meta\n-- Generated from the class registrations by `hostwerk-pack api`; do not edit by hand.\n";
   for (const ApiClass& c : classes) {
-    out += "\n---@class " + c.name + (c.base.empty() ? "" : " : " + c.base) + "\n";
+    out += "\n" + std::string(c.testOnly ? "-- Only with the test kit (hostwerk-player --test-kit or --test).\n" : "") +
+           "---@class " + c.name + (c.base.empty() ? "" : " : " + c.base) + "\n";
     for (const ApiMember& m : c.members)
       if (m.kind == ApiMember::Kind::Property || m.kind == ApiMember::Kind::Constant)
         out += "---@field " + m.name + " " + LuaType(m.type) +

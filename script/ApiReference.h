@@ -30,12 +30,14 @@ struct ApiMember {
 struct ApiClass {
   std::string name;
   std::string base;  // empty for none
+  bool testOnly = false;  // seen only by a host run with the test kit
   std::vector<ApiMember> members;
 };
 
 class ApiReference {
  public:
-  // Every bound class, by name, with its members in the order they were registered.
+  // Every bound class, by name, with its members in the order they were registered; the
+  // test-only classes too, marked as such.
   static std::vector<ApiClass> Collect();
 
   static std::string Markdown(const std::vector<ApiClass>& classes);

@@ -10,6 +10,7 @@
 #include <typeindex>
 #include <unordered_map>
 
+#include "engine/core/ProcessState.h"
 #include "engine/core/TypeRegistry.h"
 #include "script/Box.h"
 #include "script/LuaError.h"
@@ -215,7 +216,9 @@ std::vector<Binding::Binder>& Binding::Binders() {
   return b;
 }
 
-bool Binding::Register(ClassInfo* cls, const char* name, ClassKind kind, Runner run, void (*fn)()) {
+bool Binding::Register(ClassInfo* cls, const char* name, ClassKind kind, Runner run, void (*fn)(),
+                       Visibility visibility) {
+  if (visibility == Visibility::TestOnly) cls->testOnly = true;
   if (!cls->bound()) {
     cls->name = name;
     cls->kind = kind;
@@ -228,6 +231,23 @@ bool Binding::Register(ClassInfo* cls, const char* name, ClassKind kind, Runner 
 }
 
 const std::vector<ClassInfo*>& Binding::Classes() { return detail::ById(); }
+
+namespace {
+bool testKit = false;
+const engine::ProcessState::Reset kResetTestKit(engine::ProcessState::kSettings, [] { testKit = false; });
+}  // namespace
+
+void Binding::SetTestKit(bool on) { testKit = on; }
+bool Binding::TestKit() { return testKit; }
+
+bool Binding::MadeIn(lua_State* L, const ClassInfo* cls) {
+  if (!cls->bound()) return false;
+  if (!cls->testOnly) return true;
+  lua_rawgeti(L, LUA_REGISTRYINDEX, detail::kSlotFirstClass + cls->id);
+  const bool made = lua_istable(L, -1);
+  lua_pop(L, 1);
+  return made;
+}
 
 const ClassInfo* Binding::FindByType(const std::type_info& type) {
   auto it = detail::ByType().find(std::type_index(type));
@@ -249,8 +269,11 @@ void Binding::BindAll(lua_State* L) {
   lua_newtable(L);
   const int records = lua_gettop(L);
   static const char* const kTables[] = {"vs", "gs", "ss", "vi", "gi", "si"};
+  const bool withTestKit = testKit;
+  auto made = [&](const ClassInfo* cls) { return withTestKit || !cls->testOnly; };
 
   for (ClassInfo* cls : Classes()) {
+    if (!made(cls)) continue;
     lua_newtable(L);
     const int rec = lua_gettop(L);
     lua_pushstring(L, cls->name);
@@ -285,15 +308,20 @@ void Binding::BindAll(lua_State* L) {
   }
 
   for (const Binder& b : Binders()) {
+    if (!made(b.cls)) continue;
     lua_rawgeti(L, records, b.cls->id + 1);
     b.run(L, lua_gettop(L), b.fn);
     lua_pop(L, 1);
   }
 
   for (ClassInfo* cls : Classes()) {
-    if (!cls->base || !cls->base->bound()) continue;
+    if (!made(cls)) continue;
+    // A base left out of this machine passes its own base on: the class keeps what it can see.
+    const ClassInfo* base = cls->base;
+    while (base && base->bound() && !made(base)) base = base->base;
+    if (!base || !base->bound()) continue;
     lua_rawgeti(L, records, cls->id + 1);
-    lua_rawgeti(L, records, cls->base->id + 1);
+    lua_rawgeti(L, records, base->id + 1);
     lua_setfield(L, -2, "base");
     lua_pop(L, 1);
   }

@@ -454,7 +454,8 @@ class ClassBuilder {
 
   // Every saved field of this class (not its bases': they bind their own) as a read-write
   // instance property, with the checks of a load from a prefab; a value of the wrong kind is
-  // refused naming the field.
+  // refused naming the field. A list, a record, a keyframed curve or stored JSON reads as the
+  // table of its saved form (what a prefab holds), references in it as the objects.
   ClassBuilder& savedFields() { return savedFieldsExcept({}); }
   // The same but for the fields named, which the binding binds by hand (lists of records, say);
   // naming a field the class does not save is an error.
@@ -679,31 +680,40 @@ void RunBinder(lua_State* L, int record, void (*fn)()) {
 }
 
 template <class T>
-bool RegisterClass(const char* name, void (*fn)(ClassBuilder<T>&)) {
+bool RegisterClass(const char* name, void (*fn)(ClassBuilder<T>&), Visibility visibility = Visibility::Everywhere) {
   static_assert(!EngineClass<T>, "an engine class is bound with HOSTWERK_WRAP(Class): its name and base come from the type registry");
   return Binding::Register(ClassOf<T>(), name, detail::KindOf<T>(), &RunBinder<T>,
-                           reinterpret_cast<void (*)()>(fn));
+                           reinterpret_cast<void (*)()>(fn), visibility);
 }
 
 template <class T>
-bool RegisterEngineClass(void (*fn)(ClassBuilder<T>&)) {
+bool RegisterEngineClass(void (*fn)(ClassBuilder<T>&), Visibility visibility = Visibility::Everywhere) {
   static_assert(EngineClass<T>, "HOSTWERK_WRAP is for engine classes (derived from engine::Object)");
-  return Binding::Register(ClassOf<T>(), nullptr, ClassKind::Engine, &RunBinder<T>, reinterpret_cast<void (*)()>(fn));
+  return Binding::Register(ClassOf<T>(), nullptr, ClassKind::Engine, &RunBinder<T>, reinterpret_cast<void (*)()>(fn),
+                           visibility);
 }
 
 }  // namespace script
 
+// Every form takes an optional last argument, the class's visibility: script::TestOnly makes
+// the class exist only in machines of a host run with the test kit (hostwerk-player
+// --test-kit), for tests that reach components the game's scripts never see:
+//
+//   HOSTWERK_WRAP(FogZone, script::TestOnly) { cls.savedFields().method("Enter", &FogZone::Enter); }
+//
 #define HOSTWERK_BIND_CAT2(a, b) a##b
 #define HOSTWERK_BIND_CAT(a, b) HOSTWERK_BIND_CAT2(a, b)
-#define HOSTWERK_BIND_IMPL(Type, Register, N)                                                   \
+#define HOSTWERK_BIND_IMPL(Type, Register, N, ...)                                              \
   static void HOSTWERK_BIND_CAT(hostwerk_bind_fn_, N)(::script::ClassBuilder<Type> & cls);      \
   [[maybe_unused]] static const bool HOSTWERK_BIND_CAT(hostwerk_bind_reg_, N) =                 \
-      Register(&HOSTWERK_BIND_CAT(hostwerk_bind_fn_, N));                                        \
+      Register(&HOSTWERK_BIND_CAT(hostwerk_bind_fn_, N) __VA_OPT__(, ) __VA_ARGS__);             \
   static void HOSTWERK_BIND_CAT(hostwerk_bind_fn_, N)([[maybe_unused]] ::script::ClassBuilder<Type> & cls)
-#define HOSTWERK_BIND_NAMED(Type, Name) [](auto fn) { return ::script::RegisterClass<Type>(Name, fn); }
+#define HOSTWERK_BIND_NAMED(Type, Name) [](auto fn, auto... visibility) { return ::script::RegisterClass<Type>(Name, fn, visibility...); }
 // Binds `Type` under the script name `Name` (for qualified names: engine::GameObject).
-#define HOSTWERK_BIND_AS(Type, Name) HOSTWERK_BIND_IMPL(Type, HOSTWERK_BIND_NAMED(Type, Name), __COUNTER__)
+#define HOSTWERK_BIND_AS(Type, Name, ...) \
+  HOSTWERK_BIND_IMPL(Type, HOSTWERK_BIND_NAMED(Type, Name), __COUNTER__ __VA_OPT__(, ) __VA_ARGS__)
 // Binds `Type` under its own name.
-#define HOSTWERK_BIND(Type) HOSTWERK_BIND_AS(Type, #Type)
+#define HOSTWERK_BIND(Type, ...) HOSTWERK_BIND_AS(Type, #Type __VA_OPT__(, ) __VA_ARGS__)
 // Binds the engine class `Type` under the name it registered with the engine.
-#define HOSTWERK_WRAP(Type) HOSTWERK_BIND_IMPL(Type, ::script::RegisterEngineClass<Type>, __COUNTER__)
+#define HOSTWERK_WRAP(Type, ...) \
+  HOSTWERK_BIND_IMPL(Type, ::script::RegisterEngineClass<Type>, __COUNTER__ __VA_OPT__(, ) __VA_ARGS__)

@@ -8,6 +8,11 @@
 
 namespace script {
 
+// Who sees a bound class: every machine, or only machines made with the test kit on. The one
+// flag a binding states beside its class: HOSTWERK_WRAP(Curve, script::TestOnly) { ... }.
+enum class Visibility : uint8_t { Everywhere, TestOnly };
+inline constexpr Visibility TestOnly = Visibility::TestOnly;
+
 enum class ClassKind : uint8_t {
   Plain,   // held by std::shared_ptr (or never instantiated: a static class)
   Engine,  // derived from engine::Object, held weakly
@@ -23,6 +28,9 @@ struct ClassInfo {
   const ClassInfo* base = nullptr;
   void* (*toBase)(void*) = nullptr;  // pointer to this class -> pointer to `base`
   int id = -1;                       // dense index, assigned at registration
+  // Made only in machines of a host that runs with the test kit (Binding::SetTestKit); a
+  // device build never shows the class to scripts.
+  bool testOnly = false;
 
   bool bound() const { return id >= 0; }
   // Steps from this class up to `other`; -1 when `other` is not this class or a base of it.

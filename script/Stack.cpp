@@ -11,19 +11,30 @@
 namespace script::detail {
 namespace {
 
+// The nearest of `c` and its bases that the machine has (a test-only class may be left out).
+const ClassInfo* Visible(lua_State* L, const ClassInfo* c) {
+  while (c && c->testOnly && !Binding::MadeIn(L, c)) c = c->base;
+  return c && c->bound() ? c : nullptr;
+}
+
 // The class a new userdata gets: the object's own class when it is bound, else the engine's
 // name for it, else its nearest bound base in the engine's type registry, else the class it
-// was pushed as. The userdata is kept for the object's life, so an object of an unbound class
-// is boxed as the most derived class scripts know, whichever base it was first pushed as.
-const ClassInfo* DynamicClass(engine::Object* obj, const ClassInfo* staticCls) {
+// was pushed as; a class the machine was made without (a test-only one) gives way to its
+// nearest base it has. The userdata is kept for the object's life, so an object of an unbound
+// class is boxed as the most derived class scripts know, whichever base it was first pushed as.
+const ClassInfo* DynamicClass(lua_State* L, engine::Object* obj, const ClassInfo* staticCls) {
   const ClassInfo* c = Binding::FindByType(typeid(*obj));
-  if (c && c->kind == ClassKind::Engine) return c;
-  c = Binding::FindByName(obj->TypeName());
-  if (c && c->kind == ClassKind::Engine) return c;
+  if (!c || c->kind != ClassKind::Engine) c = Binding::FindByName(obj->TypeName());
+  if (c && c->kind == ClassKind::Engine) {
+    if (const ClassInfo* v = Visible(L, c)) return v;
+  }
   if (const engine::TypeInfo* t = engine::TypeRegistry::Of(typeid(*obj)))
     for (t = t->base; t; t = t->base)
-      if (c = Binding::FindByType(*t->type); c && c->kind == ClassKind::Engine && c->bound()) return c;
-  if (staticCls->bound()) return staticCls;
+      if (c = Binding::FindByType(*t->type); c && c->kind == ClassKind::Engine && c->bound())
+        if (const ClassInfo* v = Visible(L, c)) return v;
+  if (staticCls->bound()) {
+    if (const ClassInfo* v = Visible(L, staticCls)) return v;
+  }
   ThrowUnbound(staticCls);
 }
 
@@ -49,7 +60,7 @@ void ThrowRangeError(lua_State*, int idx, const char* type) {
 }
 
 void NewEngineBox(lua_State* L, VmCore* core, engine::Object* obj, const ClassInfo* staticCls) {
-  const ClassInfo* cls = DynamicClass(obj, staticCls);
+  const ClassInfo* cls = DynamicClass(L, obj, staticCls);
   auto* b = static_cast<EngineBox*>(lua_newuserdata(L, sizeof(EngineBox)));
   new (b) EngineBox{};
   b->magic = kBoxMagic;
@@ -77,6 +88,11 @@ void NewEngineBox(lua_State* L, VmCore* core, engine::Object* obj, const ClassIn
 }
 
 void PushNullEngine(lua_State* L, const ClassInfo* cls) {
+  cls = Visible(L, cls);
+  if (!cls) {
+    lua_pushnil(L);
+    return;
+  }
   auto* b = static_cast<EngineBox*>(lua_newuserdata(L, sizeof(EngineBox)));
   new (b) EngineBox{};
   b->magic = kBoxMagic;
@@ -109,7 +125,7 @@ int MatchObject(lua_State* L, int idx, const ClassInfo* cls, bool nullable) {
 
 void PushShared(lua_State* L, std::shared_ptr<void> owner, void* ptr, const ClassInfo* cls,
                 const void* identity) {
-  if (!cls->bound()) ThrowUnbound(cls);
+  if (!Binding::MadeIn(L, cls)) ThrowUnbound(cls);
   lua_rawgeti(L, LUA_REGISTRYINDEX, kSlotSharedCache);
   const int cache = lua_gettop(L);
   lua_pushlightuserdata(L, const_cast<void*>(identity));

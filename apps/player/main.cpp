@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +26,7 @@
 #include <unistd.h>
 
 #include "DeviceHarness.h"
+#include "TestRunner.h"
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -39,6 +42,7 @@
 #include "framework/provisioning/ThreadManager.h"
 #include "framework/provisioning/UpdateSecurity.h"
 #include "framework/startup/Main.h"
+#include "script/Binding.h"
 #include "script/CallWatchdog.h"
 #include "script/UncaughtErrors.h"
 
@@ -50,6 +54,7 @@ constexpr float kFastFrame = 1.0f / 30.0f;
 // With --fast, how long a transfer may go without a byte before frames are stepped anyway.
 constexpr double kTransferStallSeconds = 30;
 constexpr double kDefaultScriptTimeout = 10;
+constexpr long kDefaultTestFrames = 600;
 
 // Exit statuses; the scripts' own quit code is passed through as it is.
 enum Exit : int {
@@ -62,6 +67,7 @@ enum Exit : int {
   kExitUpdate = 6,
   kExitScriptError = 7,
   kExitNoMain = 8,
+  kExitTestFailed = 9,
 };
 
 int ExitFor(BootStatus::Failure f) {
@@ -100,6 +106,13 @@ constexpr const char* kUsage =
     "  --script-timeout S   stop a call into the scripts that runs longer than S seconds\n"
     "                       (default 10; 0 turns it off). While it is on, scripts run without\n"
     "                       the JIT compiler\n"
+    "  --test-kit           give the game's scripts the test kit: the global TestKit (input through\n"
+    "                       the event system, waits for frames) and the classes only tests see\n"
+    "  --test FILE          run the tests FILE returns (a Lua table of test functions) after\n"
+    "                       Main.main, each as a routine, in name order; implies --test-kit and\n"
+    "                       --fast. Prints \"ok N name\" or \"not ok N name: message\" per test,\n"
+    "                       then \"N passed, N failed\"\n"
+    "  --test-frames N      frames a test may take before it fails (default 600)\n"
     "  --version            print the version\n"
     "  -h, --help           print this help\n"
     "Options take their value as the next argument or after \"=\" (--frames=30).\n"
@@ -113,7 +126,8 @@ constexpr const char* kUsage =
     "  5  the manifest bundle PublishAssets did not load\n"
     "  6  the update failed or was refused\n"
     "  7  a script error got out to the host (a script timeout is one)\n"
-    "  8  there is no script Main, or no function Main.main\n";
+    "  8  there is no script Main, or no function Main.main\n"
+    "  9  with --test: a test failed (or did not get to run)\n";
 
 struct Options {
   std::optional<std::string> package;
@@ -128,6 +142,9 @@ struct Options {
   std::optional<long> updateParallel;
   double scriptTimeout = kDefaultScriptTimeout;
   std::optional<std::string> deviceHarness;
+  bool testKit = false;
+  std::optional<std::string> testFile;
+  long testFrames = kDefaultTestFrames;
 };
 
 struct UsageError {
@@ -212,6 +229,15 @@ Options ParseArgs(const std::vector<std::string>& args) {
       o.scriptTimeout = ParseSeconds(arg, value());
     } else if (arg == "--device-harness") {
       o.deviceHarness = value();
+    } else if (arg == "--test-kit") {
+      o.testKit = true;
+    } else if (arg == "--test") {
+      o.testFile = value();
+      if (o.testFile->empty()) throw UsageError{"--test needs a test file"};
+      o.testKit = o.fast = true;
+    } else if (arg == "--test-frames") {
+      o.testFrames = ParseCount(arg, value());
+      if (o.testFrames < 1) throw UsageError{"--test-frames needs a number of 1 or more"};
     } else if (arg == "--help" || arg == "-h") {
       throw Shown{kUsage};
     } else if (arg == "--version") {
@@ -230,9 +256,14 @@ class LoadingDisplay {
   LoadingDisplay() : live_(::isatty(STDOUT_FILENO) == 1) {}
 
   void LogLine(engine::LogLevel level, std::string_view text) {
+    Line(std::string("[") + engine::LogLevelName(level) + "] " + std::string(text));
+  }
+
+  // A line of its own (a test's result), between the log lines.
+  void Line(std::string_view text) {
     std::lock_guard lock(mutex_);
     if (live_ && drawn_) std::fputs("\r\033[K", stdout);
-    std::fprintf(stdout, "[%s] %.*s\n", engine::LogLevelName(level), static_cast<int>(text.size()), text.data());
+    std::fprintf(stdout, "%.*s\n", static_cast<int>(text.size()), text.data());
     if (live_ && drawn_) Draw();
     std::fflush(stdout);
   }
@@ -391,6 +422,18 @@ int PreparePlatform(const Options& o) {
   return kExitOk;
 }
 
+// The test file's text; throws std::runtime_error, saying why, when it cannot be read.
+std::string ReadTestFile(const std::string& file) {
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) throw std::runtime_error("cannot read the test file " + file + ": " + (fs::exists(file, ec) ? "not a file" : "no such file"));
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read the test file " + file);
+  std::stringstream text;
+  text << in.rdbuf();
+  if (in.bad()) throw std::runtime_error("cannot read the test file " + file);
+  return text.str();
+}
+
 // Ends the run when it cannot go on: the boot failed, or a script error got out to the host.
 // A quit the scripts asked for stands.
 void CheckRun() {
@@ -429,12 +472,27 @@ void AwaitTransfers() {
   }
 }
 
-int RunFrames(const Options& o) {
+// --test: the tests run at the end of each frame once Main.main has returned; the run ends
+// when the last has given its line.
+void RunTests(const Options& o, TestRunner& tests) {
+  using engine::Application;
+  if (Application::quitRequested()) return;
+  tests.Frame();
+  if (tests.broken()) {
+    engine::Log::Error("hostwerk-player: the test file " + *o.testFile + " has no tests to run: " + tests.why());
+    Application::Quit(kExitScriptError);
+  } else if (tests.finished()) {
+    Application::Quit(tests.failed() > 0 ? kExitTestFailed : kExitOk);
+  }
+}
+
+int RunFrames(const Options& o, TestRunner* tests) {
   using engine::Application;
   using engine::Player;
 
   int loading = Player::AddHook(engine::FramePhase::End, [] { display().Frame(); });
   int runCheck = Player::AddHook(engine::FramePhase::End, [] { CheckRun(); });
+  int testHook = tests ? Player::AddHook(engine::FramePhase::End, [&o, tests] { RunTests(o, *tests); }) : 0;
 
   int frames = 0;
   if (o.fast) {
@@ -452,6 +510,7 @@ int RunFrames(const Options& o) {
   } else {
     frames = Player::Run(o.frames ? static_cast<int>(*o.frames) : 0, o.seconds ? *o.seconds : 0);
   }
+  if (tests) Player::RemoveHook(testHook);
   Player::RemoveHook(runCheck);
   Player::RemoveHook(loading);
   return frames;
@@ -481,19 +540,33 @@ int main(int argc, char** argv) {
                     (UpdateSecurity::IsSet() ? ", update lists must be signed" : ""));
 
   std::optional<DeviceHarness> device;
+  std::optional<TestRunner> tests;
   try {
     device.emplace(options.deviceHarness);
+    if (options.testFile)
+      tests.emplace(*options.testFile, ReadTestFile(*options.testFile), static_cast<int>(options.testFrames),
+                    [](const std::string& line) { display().Line(line); });
   } catch (const std::exception& e) {
     engine::Log::Error(std::string("hostwerk-player: ") + e.what());
     return kExitUsage;
   }
+  // After the harness's machine: the kit is the game's alone.
+  if (options.testKit) script::Binding::SetTestKit(true);
 
   int status = kExitOk;
   try {
     engine::GameObject::Create("GameManager")->AddComponent<Main>();
-    int frames = RunFrames(options);
+    int frames = RunFrames(options, tests ? &*tests : nullptr);
     engine::Log::Info("hostwerk-player: stopped after " + std::to_string(frames) + " frames");
     status = engine::Application::quitRequested() ? engine::Application::exitCode() : kExitOk;
+    if (tests && !tests->broken() && !tests->finished()) {
+      // The run ended before the tests did: a boot failure, a script error, a quit, the budget.
+      const std::string why = "the run stopped first (exit status " + std::to_string(status) + ")";
+      if (!tests->loaded())
+        engine::Log::Error("hostwerk-player: the tests did not run: Main.main never returned");
+      tests->Abandon(why);
+      if (status == kExitOk) status = kExitTestFailed;
+    }
   } catch (const std::exception& e) {
     engine::Log::Error(std::string("hostwerk-player: the game failed: ") + e.what());
     status = kExitInternal;

@@ -4,8 +4,11 @@
 #include "engine/core/Log.h"
 #include "engine/core/SavedFields.h"
 #include "engine/core/Transform.h"
+#include "script/ClassBuilder.h"
 
 HOSTWERK_COMPONENT(CreateCube, CutsceneEventScript, engine::Field("prefab", &CreateCube::prefab));
+
+HOSTWERK_WRAP(CreateCube, script::TestOnly) { cls.savedFields(); }
 
 void CreateCube::OnEvent(const std::string&) {
   engine::GameObject* original = prefab.get();

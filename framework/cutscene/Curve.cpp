@@ -16,8 +16,9 @@ using engine::Vector3;
 
 HOSTWERK_COMPONENT(Curve, engine::Behaviour, engine::Field("points", &Curve::points), engine::Field("pointsLength", &Curve::pointsLength));
 
-HOSTWERK_WRAP(Curve) {
-  cls.method("GetPosition", script::overloads(static_cast<Vector3 (Curve::*)(float)>(&Curve::GetPosition),
+HOSTWERK_WRAP(Curve, script::TestOnly) {
+  cls.savedFields()  // points (the padded marker list), pointsLength
+      .method("GetPosition", script::overloads(static_cast<Vector3 (Curve::*)(float)>(&Curve::GetPosition),
                                                static_cast<Vector3 (Curve::*)(float, bool)>(&Curve::GetPosition)))
       .method("GetForwardNormal", &Curve::GetForwardNormal)
       .method("Interpolate", &Curve::Interpolate);

@@ -5,8 +5,11 @@
 #include "engine/animation/Animator.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/TypeRegistry.h"
+#include "script/ClassBuilder.h"
 
 HOSTWERK_COMPONENT(EventAnyThing, CutsceneEventScript);
+
+HOSTWERK_WRAP(EventAnyThing, script::TestOnly) { cls.method("IsInt", &EventAnyThing::IsInt); }
 
 namespace {
 bool Parse(std::string_view v, int32_t& out) {

@@ -4,8 +4,11 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/SavedFields.h"
 #include "framework/cutscene/EventAnyThing.h"
+#include "script/ClassBuilder.h"
 
 HOSTWERK_COMPONENT(Event_Animator, CutsceneEventScript, engine::Field("action", &Event_Animator::action));
+
+HOSTWERK_WRAP(Event_Animator, script::TestOnly) { cls.savedFields().method("IsInt", &Event_Animator::IsInt); }
 
 bool Event_Animator::IsInt(std::string_view value) { return EventAnyThing::IsInt(value); }
 

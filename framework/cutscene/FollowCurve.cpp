@@ -7,11 +7,22 @@
 #include "engine/core/Time.h"
 #include "engine/math/Mathf.h"
 #include "framework/cutscene/Curve.h"
+#include "script/ClassBuilder.h"
 
 using engine::Vector3;
 
 HOSTWERK_COMPONENT(FollowCurve, engine::Behaviour, engine::FieldsOfRecord<FollowCurve>(CurveConfig::SavedRecord()),
                    engine::Field<FollowCurve>("curveConfigs", &FollowCurve::curveConfigs));
+
+HOSTWERK_WRAP(FollowCurve, script::TestOnly) {
+  cls.savedFields()
+      .method("Play", &FollowCurve::Play)
+      .method("UpdateCurve", &FollowCurve::UpdateCurve)
+      .method("UpdatePosition", &FollowCurve::UpdatePosition)
+      .method("UpdateLook", &FollowCurve::UpdateLook)
+      .property("position", &FollowCurve::position)
+      .property("roll", &FollowCurve::roll);
+}
 
 void FollowCurve::Play(int index) {
   if (index < 0 || static_cast<size_t>(index) >= curveConfigs.size()) return;

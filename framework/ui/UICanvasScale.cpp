@@ -9,8 +9,11 @@
 #include "engine/core/Screen.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/ui/CanvasScaler.h"
+#include "script/ClassBuilder.h"
 
 HOSTWERK_COMPONENT(UICanvasScale, engine::Behaviour);
+
+HOSTWERK_WRAP(UICanvasScale, script::TestOnly) {}
 
 std::string UICanvasScale::FloatText(float v) {
   if (std::isnan(v)) return "nan";  // whatever its sign bit, which 0 / 0 sets on some machines

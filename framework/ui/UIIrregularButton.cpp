@@ -4,8 +4,11 @@
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/ui/Image.h"
+#include "script/ClassBuilder.h"
 
 HOSTWERK_COMPONENT(UIIrregularButton, engine::Behaviour);
+
+HOSTWERK_WRAP(UIIrregularButton, script::TestOnly) {}
 
 void UIIrregularButton::Awake() {
   engine::Image* image = gameObject()->GetComponent<engine::Image>();

@@ -5,8 +5,12 @@
 #include "engine/physics/PolygonCollider2D.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RectTransformUtility.h"
+#include "engine/render/Camera.h"
+#include "script/ClassBuilder.h"
 
 HOSTWERK_COMPONENT(UIPolygon, engine::Image);
+
+HOSTWERK_WRAP(UIPolygon, script::TestOnly) { cls.method("IsRaycastLocationValid", &UIPolygon::IsRaycastLocationValid); }
 
 engine::PolygonCollider2D* UIPolygon::polygon() {
   if (!_polygon) _polygon = gameObject()->GetComponent<engine::PolygonCollider2D>();

@@ -9,9 +9,12 @@
 #include "engine/core/Log.h"
 #include "engine/core/SavedFields.h"
 #include "engine/core/Transform.h"
+#include "script/ClassBuilder.h"
 
 HOSTWERK_COMPONENT(ZBItemCloner, engine::Behaviour, engine::Field("itemCount", &ZBItemCloner::itemCount),
                    engine::Field("cloneItem", &ZBItemCloner::cloneItem));
+
+HOSTWERK_WRAP(ZBItemCloner, script::TestOnly) { cls.savedFields().method("refresh", &ZBItemCloner::refresh); }
 
 namespace {
 

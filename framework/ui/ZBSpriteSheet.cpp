@@ -9,9 +9,12 @@
 #include "engine/core/Time.h"
 #include "engine/render/Sprite.h"
 #include "engine/ui/Image.h"
+#include "script/ClassBuilder.h"
 
 HOSTWERK_COMPONENT(ZBSpriteSheet, engine::Behaviour, engine::Field("sprites", &ZBSpriteSheet::sprites),
                    engine::Field("FPS", &ZBSpriteSheet::FPS), engine::Field("startFrame", &ZBSpriteSheet::startFrame));
+
+HOSTWERK_WRAP(ZBSpriteSheet, script::TestOnly) { cls.savedFields().method("FrameAt", &ZBSpriteSheet::FrameAt); }  // sprites, FPS, startFrame
 
 int64_t ZBSpriteSheet::FrameAt(double sceneTime, float fps, int32_t start, size_t count) {
   if (!(fps > 0) || count == 0) return -1;

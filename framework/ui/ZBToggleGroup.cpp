@@ -6,9 +6,23 @@
 
 #include "engine/core/SavedFields.h"
 #include "framework/ui/ZBToggle.h"
+#include "script/ClassBuilder.h"
 
 // Not bound for scripts: they reach a group through ZBToggle.group only.
 HOSTWERK_COMPONENT(ZBToggleGroup, engine::UIBehaviour, engine::Field("m_AllowSwitchOff", &ZBToggleGroup::m_AllowSwitchOff));
+
+HOSTWERK_WRAP(ZBToggleGroup, script::TestOnly) {
+  cls.savedFields()  // m_AllowSwitchOff
+      .property("allowSwitchOff", &ZBToggleGroup::allowSwitchOff, &ZBToggleGroup::set_allowSwitchOff)
+      .property("toggles", &ZBToggleGroup::toggles)
+      .method("RegisterToggle", &ZBToggleGroup::RegisterToggle)
+      .method("UnregisterToggle", &ZBToggleGroup::UnregisterToggle)
+      .method("NotifyToggleOn", &ZBToggleGroup::NotifyToggleOn)
+      .method("ValidateToggleIsInGroup", &ZBToggleGroup::ValidateToggleIsInGroup)
+      .method("AnyTogglesOn", &ZBToggleGroup::AnyTogglesOn)
+      .method("ActiveToggles", &ZBToggleGroup::ActiveToggles)
+      .method("SetAllTogglesOff", &ZBToggleGroup::SetAllTogglesOff);
+}
 
 void ZBToggleGroup::RegisterToggle(ZBToggle* toggle) {
   if (!toggle) return;

@@ -4,8 +4,17 @@
 #include "engine/core/Screen.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/render/Camera.h"
+#include "script/ClassBuilder.h"
 
 HOSTWERK_COMPONENT(ZBUICamera, engine::Behaviour);
+
+HOSTWERK_WRAP(ZBUICamera, script::TestOnly) {
+  cls.method("init", &ZBUICamera::init)
+      .property("originValue", &ZBUICamera::authoredValue)
+      .constant("DESIGN_RESOLUTION_WIDTH", ZBUICamera::DESIGN_RESOLUTION_WIDTH)
+      .constant("DESIGN_RESOLUTION_HEIGHT", ZBUICamera::DESIGN_RESOLUTION_HEIGHT)
+      .constant("DESIGN_RATE", ZBUICamera::DESIGN_RATE);
+}
 
 void ZBUICamera::init(engine::Camera* camera) {
   if (!camera) return;

@@ -462,3 +462,123 @@ TEST(Player, DesktopPlatformsWriteOnlyBelowTheDataFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a script sees of the test kit and a test-only class.
+constexpr const char* kKitMain =
+    "Main = {}\nfunction Main.main() Debug.Log('kit: ' .. type(TestKit) .. ' ' .. type(FollowCurve)) end\n";
+
+TEST(Player, OnlyTheTestKitGivesTheGameTestKitAndTheTestOnlyClasses) {
+  TempDir game;
+  const std::string apk = GamePackage(game, {{"Main.lua", kKitMain}});
+  PlayerRun without = Player({"--package", apk, "--data", (game / "data").string(), "--fast", "--frames", "30"});
+  EXPECT_EQ(without.status, 0) << without.out;
+  EXPECT_TRUE(HasLine(without, "[info] kit: nil nil")) << without.out;
+  PlayerRun with = Player({"--package", apk, "--data", (game / "data").string(), "--fast", "--frames", "30", "--test-kit"});
+  EXPECT_EQ(with.status, 0) << with.out;
+  EXPECT_TRUE(HasLine(with, "[info] kit: table table")) << with.out;
+}
+
+TEST(Player, TestRunsEachTestInNameOrderAndClosesWithTheCounts) {
+  TempDir game;
+  const std::string apk = GamePackage(game, {{"Main.lua", kKitMain}});
+  // Out of name order on purpose; "c_waits" ends within its frames, "d_never" does not, and
+  // the one after it still runs.
+  game.Write("tests.lua", R"(return {
+  e_after = function() order = (order or "") .. "e" end,
+  c_waits = function() TestKit.Frames(5); assert(TestKit.Until(function() return true end, 1)) end,
+  a_passes = function() order = (order or "") .. "a" end,
+  b_fails = function() assert(order == "x", "order is " .. tostring(order)) end,
+  d_never = function() while true do TestKit.Frames(1) end end,
+  f_raises = function() TestKit.Frames(2); local t = nil; return t.field end,
+  g_order = function() assert(order == "ae", "order is " .. tostring(order)) end,
+})");
+  PlayerRun r = Player({"--package", apk, "--data", (game / "data").string(), "--test", (game / "tests.lua").string(),
+                        "--test-frames", "20"});
+  const std::string file = (game / "tests.lua").string();
+  std::vector<std::string> results;
+  for (const std::string& l : r.lines)
+    if (l.rfind("[", 0) != 0) results.push_back(l);
+  const std::vector<std::string> want = {
+      "ok 1 a_passes",
+      "not ok 2 b_fails: " + file + ":5: order is a",
+      "ok 3 c_waits",
+      "not ok 4 d_never: after 20 frames",
+      "ok 5 e_after",
+      "not ok 6 f_raises: " + file + ":7: attempt to index local 't' (a nil value)",
+      "ok 7 g_order",
+      "4 passed, 3 failed",
+  };
+  EXPECT_EQ(results, want) << r.out;
+  EXPECT_EQ(r.status, 9) << r.out;
+  EXPECT_TRUE(HasLine(r, "[info] kit: table table")) << "--test implies the kit\n" << r.out;
+
+  game.Write("pass.lua", "return { only = function() TestKit.Frames(1) end }");
+  PlayerRun pass = Player({"--package", apk, "--data", (game / "data").string(), "--test", (game / "pass.lua").string()});
+  EXPECT_EQ(pass.status, 0) << pass.out;
+  EXPECT_TRUE(HasLine(pass, "ok 1 only")) << pass.out;
+  EXPECT_TRUE(HasLine(pass, "1 passed, 0 failed")) << pass.out;
+}
+
+TEST(Player, ATestFileThatCannotBeReadOrHoldsNoTestsIsRefusedSayingWhy) {
+  TempDir game;
+  const std::string apk = GamePackage(game, {{"Main.lua", kKitMain}});
+  struct Case {
+    const char* name;
+    const char* text;  // null: no such file
+    int status;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"missing.lua", nullptr, 2, "cannot read the test file "},
+      {"number.lua", "return 5", 7, "has no tests to run: it returns number, not a table of test functions"},
+      {"entry.lua", "return { a = function() end, b = 1 }", 7, "its table holds number under 'b'"},
+      {"empty.lua", "return {}", 7, "its table holds no test functions"},
+      {"syntax.lua", "return {", 7, "has no tests to run: "},
+      {"raises.lua", "error('at load')", 7, "at load"},
+  };
+  for (const Case& c : cases) {
+    if (c.text) game.Write(c.name, c.text);
+    PlayerRun r = Player({"--package", apk, "--data", (game / "data").string(), "--test", (game / c.name).string()});
+    EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.out;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << c.name << "\n" << r.out;
+    EXPECT_EQ(r.out.find("passed,"), std::string::npos) << c.name << "\n" << r.out;
+  }
+  PlayerRun folder = Player({"--package", apk, "--data", (game / "data").string(), "--test", game.path().string()});
+  EXPECT_EQ(folder.status, 2) << folder.out;
+  PlayerRun frames = Player({"--package", apk, "--test", (game / "number.lua").string(), "--test-frames", "0"});
+  EXPECT_EQ(frames.status, 2) << frames.err;
+}
+
+TEST(Player, TestsLeftWhenTheRunStopsFailAndTheRunSaysSo) {
+  TempDir game;
+  // The game quits on its own two frames after Main.main.
+  const std::string apk = GamePackage(
+      game, {{"Main.lua", "Main = {}\nfunction Main.main() local n = 0\n"
+                          "Loop.Update:Add(function() n = n + 1 if n == 2 then Application.Quit(0) end end) end\n"}});
+  game.Write("tests.lua", "return { a = function() TestKit.Frames(50) end, b = function() end }");
+  PlayerRun r = Player({"--package", apk, "--data", (game / "data").string(), "--test", (game / "tests.lua").string()});
+  EXPECT_EQ(r.status, 9) << r.out;
+  EXPECT_TRUE(HasLine(r, "not ok 1 a: the run stopped first (exit status 0)")) << r.out;
+  EXPECT_TRUE(HasLine(r, "not ok 2 b: the run stopped first (exit status 0)")) << r.out;
+  EXPECT_TRUE(HasLine(r, "0 passed, 2 failed")) << r.out;
+}
+
+// The README's test of the demo's login panel, run on the demo as a game team's CI would.
+TEST(Player, TheReadmesLoginPanelTestPassesOnTheDemo) {
+  const std::string readme = ReadFileBytes(HOSTWERK_SOURCE_DIR "/README.md");
+  const std::string test = ReadFileBytes(HOSTWERK_SOURCE_DIR "/examples/demo/tests/login_test.lua");
+  EXPECT_NE(readme.find("```lua\n" + test + "```\n"), std::string::npos) << "the README shows the demo's test as it is";
+  TempDir scratch;
+  const std::string apk = DemoPackage(scratch);
+  PlayerRun r = Player({"--package", apk, "--data", (scratch / "data").string(), "--test",
+                        HOSTWERK_SOURCE_DIR "/examples/demo/tests/login_test.lua"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(HasLine(r, "ok 1 ok_signs_in")) << r.out;
+  EXPECT_TRUE(HasLine(r, "1 passed, 0 failed")) << r.out;
+  EXPECT_TRUE(HasLine(r, "[info] demo: clicked Ok")) << r.out;
+  EXPECT_FALSE(HasLine(r, "[info] demo: tapping Ok through the event system")) << "under a test, only the test taps\n" << r.out;
+}
+
+}  // namespace

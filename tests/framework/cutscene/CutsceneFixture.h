@@ -19,6 +19,7 @@
 #include "framework/facade/ManagerName.h"
 #include "framework/cutscene/Curve.h"
 #include "framework/cutscene/Cutscene.h"
+#include "script/Binding.h"
 #include "script/LuaState.h"
 
 using Notes = std::vector<std::string>;
@@ -33,6 +34,8 @@ class CutsceneFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     engine::ProcessState::ResetAll();
+    // The curves and followers are test-only classes: scripts here see them as a test does.
+    script::Binding::SetTestKit(true);
     engine::GameObject::Create("GameManager");
     AppFacade::Instance()->AddManager<LuaManager>(ManagerName::Lua);
     host_ = LuaManager::Registered();

@@ -232,3 +232,66 @@ TEST_F(FollowCurveTest, RunsComeFromSavedFields) {
 }
 
 }  // namespace
+
+namespace {
+
+// A test script reads the runs as the follower holds them (their saved form, references as the
+// objects) and sets them, and plays one; a value that does not fit is refused naming the field.
+TEST_F(FollowCurveTest, ATestScriptReadsSetsAndPlaysTheRuns) {
+  CurveConfig run = Config(line_, 2);
+  run.lookAtTarget = target_->transform();
+  follower_->curveConfigs = {run, Config(bend_, 1)};
+  vm_->SetGlobal("f", script::Value(follower_));
+  auto r = Run(R"(
+    local runs = f.curveConfigs
+    return #runs, runs[1].curve == GameObject.Find("Line"):GetComponent("Curve"), runs[1].time,
+           runs[1].lookAtTarget == GameObject.Find("Target").transform, IsNull(runs[2].lookAtTarget),
+           #GameObject.Find("Line"):GetComponent("Curve").points)");
+  ASSERT_EQ(r.size(), 6u);
+  EXPECT_EQ(r[0].AsNumber(), 2);
+  EXPECT_TRUE(r[1].AsBool());
+  EXPECT_EQ(r[2].AsNumber(), 2);
+  EXPECT_TRUE(r[3].AsBool());
+  EXPECT_TRUE(r[4].AsBool()) << "a null reference keeps its place";
+  EXPECT_EQ(r[5].AsNumber(), 4) << "the two markers, padded";
+
+  Run(R"(
+    local runs = f.curveConfigs
+    runs[2].time = 4
+    runs[2].curve = GameObject.Find("Dot"):GetComponent("Curve")
+    runs[3] = { curve = runs[1].curve, time = 0.5 }
+    f.curveConfigs = runs
+    f:Play(2)
+    f:UpdateCurve(0.25)
+  )");
+  ASSERT_EQ(follower_->curveConfigs.size(), 3u);
+  EXPECT_EQ(follower_->curveConfigs[1].time, 4);
+  EXPECT_EQ(follower_->curveConfigs[1].curve.get(), dot_);
+  EXPECT_EQ(follower_->curveConfigs[2].curve.get(), line_);
+  EXPECT_EQ(follower_->curveConfigs[2].time, 0.5f);
+  EXPECT_EQ(follower_->curve.get(), line_) << "Play(2) took the run the script added";
+  ExpectNear(mover_->transform()->position(), {5, 0, 0});
+  EXPECT_NEAR(Run("return f.position")[0].AsNumber(), 0.5, 1e-5);
+
+  struct Bad {
+    const char* code;
+    const char* says;
+  };
+  const Bad bad[] = {
+      {"f.curveConfigs = 5", "bad value for 'FollowCurve.curveConfigs'"},
+      {"f.curveConfigs = { { curve = GameObject.Find('Target') } }", "bad value for 'FollowCurve.curveConfigs'"},
+      {"f.curveConfigs = { { time = 'long' } }", "bad value for 'FollowCurve.curveConfigs'"},
+      {"f.curveConfigs = { [1] = {}, x = 2 }", "bad value for 'FollowCurve.curveConfigs'"},
+  };
+  for (const Bad& b : bad) {
+    try {
+      Run(b.code);
+      ADD_FAILURE() << b.code << " was taken";
+    } catch (const script::LuaError& e) {
+      EXPECT_NE(std::string(e.what()).find(b.says), std::string::npos) << b.code << ": " << e.what();
+    }
+  }
+  EXPECT_EQ(follower_->curveConfigs.size(), 3u) << "a refused value changes nothing";
+}
+
+}  // namespace
