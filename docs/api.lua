@@ -457,7 +457,31 @@ function Component:GetComponent(p1) end
 ---@class ContactPoint
 ContactPoint = {}
 
+-- Only with the test kit (hostwerk-player --test-kit or --test).
+---@class CreateCube : CutsceneEventScript
+---@field prefab Object?
+CreateCube = {}
+
+-- Only with the test kit (hostwerk-player --test-kit or --test).
+---@class CreatePointConfig : Behaviour
+---@field openDoor Object?
+---@field enterActive boolean
+---@field index integer
+---@field targetPostition Object?
+---@field points any[]
+CreatePointConfig = {}
+
+---@return integer
+function CreatePointConfig:GetPointsCount() end
+
+---@param p1 integer
+---@return Transform?
+function CreatePointConfig:GetPointChild(p1) end
+
+-- Only with the test kit (hostwerk-player --test-kit or --test).
 ---@class Curve : Behaviour
+---@field points any[]
+---@field pointsLength integer
 Curve = {}
 
 ---@overload fun(self: Curve, p1: number, p2: boolean): Vector3
@@ -474,6 +498,10 @@ function Curve:GetForwardNormal(p1, p2) end
 ---@param p2 number
 ---@return Vector3
 function Curve.Interpolate(p1, p2) end
+
+-- Only with the test kit (hostwerk-player --test-kit or --test).
+---@class CurvePoint : Behaviour
+CurvePoint = {}
 
 ---@class Cutscene : Behaviour
 ---@field totalTime number
@@ -519,6 +547,17 @@ CutsceneEvent = {}
 ---@return CutsceneEvent?
 function CutsceneEvent.New() end
 
+-- Only with the test kit (hostwerk-player --test-kit or --test).
+---@class CutsceneEventScript : Behaviour
+CutsceneEventScript = {}
+
+---@param p1 string
+function CutsceneEventScript:OnEvent(p1) end
+
+-- Only with the test kit (hostwerk-player --test-kit or --test).
+---@class CutsceneTarget : Behaviour
+CutsceneTarget = {}
+
 ---@class Debug
 Debug = {}
 
@@ -530,6 +569,25 @@ function Debug.LogWarning(p1) end
 
 ---@param p1 string
 function Debug.LogError(p1) end
+
+-- Only with the test kit (hostwerk-player --test-kit or --test).
+---@class DoorConfig : Behaviour
+---@field prefabName string
+DoorConfig = {}
+
+-- Only with the test kit (hostwerk-player --test-kit or --test).
+---@class EndRoomConfig : Behaviour
+---@field prefabName string
+---@field number integer
+EndRoomConfig = {}
+
+-- Only with the test kit (hostwerk-player --test-kit or --test).
+---@class EventAnyThing : CutsceneEventScript
+EventAnyThing = {}
+
+---@param p1 string
+---@return boolean
+function EventAnyThing.IsInt(p1) end
 
 ---@class EventSystem : Behaviour
 ---@field pixelDragThreshold integer
@@ -603,6 +661,60 @@ EventTrigger.EventTriggerType = {
   Submit = 15,
   Cancel = 16,
 }
+
+-- Only with the test kit (hostwerk-player --test-kit or --test).
+---@class Event_Animator : CutsceneEventScript
+---@field action string
+Event_Animator = {}
+
+---@param p1 string
+---@return boolean
+function Event_Animator.IsInt(p1) end
+
+-- Only with the test kit (hostwerk-player --test-kit or --test).
+---@class Event_Hide : CutsceneEventScript
+Event_Hide = {}
+
+-- Only with the test kit (hostwerk-player --test-kit or --test).
+---@class FogChange : FogZone
+FogChange = {}
+
+-- Only with the test kit (hostwerk-player --test-kit or --test).
+---@class FogConfig : FogZone
+FogConfig = {}
+
+-- Only with the test kit (hostwerk-player --test-kit or --test).
+---@class FogZone : Behaviour
+---@field fogColor Color
+---@field fogMode integer
+---@field fogStart integer
+---@field fogEnd integer
+---@field fogDensity number
+FogZone = {}
+
+-- Only with the test kit (hostwerk-player --test-kit or --test).
+---@class FollowCurve : Behaviour
+---@field curve Object?
+---@field lookAtTarget Object?
+---@field time number
+---@field autoLookDirection boolean
+---@field animCurve any
+---@field softFocus boolean
+---@field targetFocusStrength number
+---@field curveConfigs any[]
+---@field position number read only
+---@field roll number read only
+FollowCurve = {}
+
+---@param p1 integer
+function FollowCurve:Play(p1) end
+
+---@param p1 number
+function FollowCurve:UpdateCurve(p1) end
+
+function FollowCurve:UpdatePosition() end
+
+function FollowCurve:UpdateLook() end
 
 ---@class GameManager : Manager
 GameManager = {}
@@ -704,6 +816,25 @@ Image.Type = {
   Filled = 3,
 }
 
+---@class LightmapData
+---@field lightmapColor Texture2D?
+---@field lightmapDir Texture2D?
+LightmapData = {}
+
+---@return LightmapData?
+function LightmapData.New() end
+
+---@class LightmapSettings
+---@field lightmaps LightmapData?[]
+---@field lightmapsMode integer
+LightmapSettings = {}
+
+---@enum LightmapSettings.LightmapsMode
+LightmapSettings.LightmapsMode = {
+  NonDirectional = 0,
+  CombinedDirectional = 1,
+}
+
 ---@class LoadedAssetBundle
 ---@field m_AssetBundle AssetBundle? read only
 ---@field m_ReferencedCount integer
@@ -796,7 +927,82 @@ function LuaManager:Close() end
 Manager = {}
 
 ---@class Material : Object
+---@field shader Shader?
+---@field color Color
+---@field mainTexture Texture?
+---@field mainTextureOffset Vector2
+---@field mainTextureScale Vector2
+---@field renderQueue integer
 Material = {}
+
+---@param p1 string
+---@return number
+function Material:GetFloat(p1) end
+
+---@param p1 string
+---@param p2 number
+function Material:SetFloat(p1, p2) end
+
+---@param p1 string
+---@return Color
+function Material:GetColor(p1) end
+
+---@param p1 string
+---@param p2 Color
+function Material:SetColor(p1, p2) end
+
+---@param p1 string
+---@return Vector4
+function Material:GetVector(p1) end
+
+---@param p1 string
+---@param p2 Vector4
+function Material:SetVector(p1, p2) end
+
+---@param p1 string
+---@return Texture?
+function Material:GetTexture(p1) end
+
+---@param p1 string
+---@param p2 Texture?
+function Material:SetTexture(p1, p2) end
+
+---@param p1 string
+---@return Vector2
+function Material:GetTextureOffset(p1) end
+
+---@param p1 string
+---@param p2 Vector2
+function Material:SetTextureOffset(p1, p2) end
+
+---@param p1 string
+---@return Vector2
+function Material:GetTextureScale(p1) end
+
+---@param p1 string
+---@param p2 Vector2
+function Material:SetTextureScale(p1, p2) end
+
+---@param p1 string
+---@return boolean
+function Material:HasProperty(p1) end
+
+---@class Mesh : Object
+---@field vertexCount integer read only
+---@field vertices Vector3[] read only
+---@field normals Vector3[] read only
+---@field uv Vector2[] read only
+---@field colors Color[] read only
+---@field triangles integer[] read only
+Mesh = {}
+
+---@class MeshFilter : Component
+---@field sharedMesh Object?
+---@field mesh Mesh?
+MeshFilter = {}
+
+---@class MeshRenderer : Renderer
+MeshRenderer = {}
 
 ---@class NativeAdvHelper
 NativeAdvHelper = {}
@@ -1101,6 +1307,52 @@ function RectTransformUtility.RectangleContainsScreenPoint(p1, p2, p3) end
 ---@return Vector2
 function RectTransformUtility.WorldToScreenPoint(p1, p2) end
 
+---@class RenderSettings
+---@field fog boolean
+---@field fogColor Color
+---@field fogMode integer
+---@field fogDensity number
+---@field fogStartDistance number
+---@field fogEndDistance number
+RenderSettings = {}
+
+---@enum RenderSettings.FogMode
+RenderSettings.FogMode = {
+  Linear = 1,
+  Exponential = 2,
+  ExponentialSquared = 3,
+}
+
+---@class RenderTexture : Texture
+---@field depth integer read only
+RenderTexture = {}
+
+---@param p1 integer
+---@param p2 integer
+---@param p3 integer
+---@return RenderTexture?
+function RenderTexture.New(p1, p2, p3) end
+
+---@return boolean
+function RenderTexture:Create() end
+
+---@return boolean
+function RenderTexture:IsCreated() end
+
+function RenderTexture:Release() end
+
+---@class Renderer : Component
+---@field enabled boolean
+---@field lightmapIndex integer
+---@field lightmapScaleOffset Vector4
+---@field sortingLayerName string
+---@field sortingOrder integer
+---@field sharedMaterial Material?
+---@field sharedMaterials Material?[]
+---@field material Material?
+---@field materials Material?[]
+Renderer = {}
+
 ---@class ResourceManager : Manager
 ResourceManager = {}
 
@@ -1202,6 +1454,12 @@ ShadowMapCamera = {}
 ---@param p1 Projector?
 function ShadowMapCamera:SetProjector(p1) end
 
+---@class SkinnedMeshRenderer : Renderer
+---@field sharedMesh Object?
+---@field rootBone Object?
+---@field bones any[]
+SkinnedMeshRenderer = {}
+
 ---@class SleepTimeout
 ---@field NeverSleep integer constant
 ---@field SystemSetting integer constant
@@ -1237,6 +1495,70 @@ function SliderEvent:Invoke(p1) end
 ---@field pivot Vector2 read only
 ---@field pixelsPerUnit number read only
 Sprite = {}
+
+-- Only with the test kit (hostwerk-player --test-kit or --test).
+---@class StartConfig : Behaviour
+StartConfig = {}
+
+-- Only with the test kit (hostwerk-player --test-kit or --test).
+---@class TestKit
+TestKit = {}
+
+---@param p1 number
+---@param p2 number
+---@param p3 integer?
+---@param p4 integer?
+function TestKit.Press(p1, p2, p3, p4) end
+
+---@param p1 number
+---@param p2 number
+---@param p3 integer?
+function TestKit.Move(p1, p2, p3) end
+
+---@param p1 number
+---@param p2 number
+---@param p3 integer?
+function TestKit.Release(p1, p2, p3) end
+
+---@param p1 number
+---@param p2 number
+---@param p3 integer?
+function TestKit.Tap(p1, p2, p3) end
+
+---@param p1 number
+---@param p2 number
+---@param p3 number
+---@param p4 number
+function TestKit.Scroll(p1, p2, p3, p4) end
+
+function TestKit.Submit() end
+
+function TestKit.Cancel() end
+
+---@param p1 string
+function TestKit.TapObject(p1) end
+
+---@return TestKitDraw?[]
+function TestKit.DrawList() end
+
+TestKit.Frames = function(...) end
+
+TestKit.Until = function(...) end
+
+-- Only with the test kit (hostwerk-player --test-kit or --test).
+---@class TestKitDraw
+---@field camera Camera? read only
+---@field kind string read only
+---@field path string read only
+---@field rect Rect? read only
+---@field color Color read only
+---@field texture string read only
+---@field text string read only
+---@field material string read only
+---@field shader string read only
+---@field sortingLayer integer read only
+---@field sortingOrder integer read only
+TestKitDraw = {}
 
 ---@class Text : Graphic
 ---@field text string
@@ -1544,6 +1866,21 @@ function Transform:TransformDirection(p1) end
 ---@return Vector3
 function Transform:InverseTransformDirection(p1) end
 
+-- Only with the test kit (hostwerk-player --test-kit or --test).
+---@class TrapConfig : Behaviour
+---@field id integer
+---@field speed number
+---@field points any[]
+---@field dropId integer
+---@field dropTime number
+---@field param1Desc string
+---@field param1 number
+---@field param2Desc string
+---@field param2 number
+---@field param3Desc string
+---@field param3 number
+TrapConfig = {}
+
 ---@class TriggerConfig : Behaviour
 ---@field id integer
 ---@field scriptId integer
@@ -1572,6 +1909,10 @@ function UIBehaviour:IsActive() end
 
 ---@return boolean
 function UIBehaviour:IsDestroyed() end
+
+-- Only with the test kit (hostwerk-player --test-kit or --test).
+---@class UICanvasScale : Behaviour
+UICanvasScale = {}
 
 ---@class UIEventListener : EventTrigger
 ---@field onClick function
@@ -1631,6 +1972,19 @@ function UIEventListener.VoidPointerDelegate(p1) end
 ---@param p1 function
 ---@return function
 function UIEventListener.VoidBaseDelegate(p1) end
+
+-- Only with the test kit (hostwerk-player --test-kit or --test).
+---@class UIIrregularButton : Behaviour
+UIIrregularButton = {}
+
+-- Only with the test kit (hostwerk-player --test-kit or --test).
+---@class UIPolygon : Image
+UIPolygon = {}
+
+---@param p1 Vector2
+---@param p2 Camera?
+---@return boolean
+function UIPolygon:IsRaycastLocationValid(p1, p2) end
 
 ---@class UISpriteConfig : Behaviour
 ---@field m_spriteList Sprite?[]
@@ -1845,6 +2199,14 @@ function ZBGuideHelper:getUiPosition(p1, p2) end
 ---@param p1 string
 function ZBGuideHelper:tryClick(p1) end
 
+-- Only with the test kit (hostwerk-player --test-kit or --test).
+---@class ZBItemCloner : Behaviour
+---@field itemCount integer
+---@field cloneItem Object?
+ZBItemCloner = {}
+
+function ZBItemCloner:refresh() end
+
 ---@class ZBNativeBridge : Behaviour
 ---@field NAME string constant
 ZBNativeBridge = {}
@@ -1857,6 +2219,20 @@ function ZBNativeBridge.SendToSdk(p1) end
 
 ---@param p1 string
 function ZBNativeBridge:OnResult(p1) end
+
+-- Only with the test kit (hostwerk-player --test-kit or --test).
+---@class ZBSpriteSheet : Behaviour
+---@field sprites any[]
+---@field FPS number
+---@field startFrame integer
+ZBSpriteSheet = {}
+
+---@param p1 number
+---@param p2 number
+---@param p3 integer
+---@param p4 integer
+---@return integer
+function ZBSpriteSheet.FrameAt(p1, p2, p3, p4) end
 
 ---@class ZBToggle : Selectable
 ---@field toggleTransition integer
@@ -1885,6 +2261,33 @@ ZBToggle.ToggleTransition = {
   Fade = 1,
 }
 
+-- Only with the test kit (hostwerk-player --test-kit or --test).
+---@class ZBToggleGroup : UIBehaviour
+---@field m_AllowSwitchOff boolean
+---@field allowSwitchOff boolean
+---@field toggles ZBToggle?[] read only
+ZBToggleGroup = {}
+
+---@param p1 ZBToggle?
+function ZBToggleGroup:RegisterToggle(p1) end
+
+---@param p1 ZBToggle?
+function ZBToggleGroup:UnregisterToggle(p1) end
+
+---@param p1 ZBToggle?
+function ZBToggleGroup:NotifyToggleOn(p1) end
+
+---@param p1 ZBToggle?
+function ZBToggleGroup:ValidateToggleIsInGroup(p1) end
+
+---@return boolean
+function ZBToggleGroup:AnyTogglesOn() end
+
+---@return ZBToggle?[]
+function ZBToggleGroup:ActiveToggles() end
+
+function ZBToggleGroup:SetAllTogglesOff() end
+
 ---@class ZBTweenDirector : Behaviour
 ---@field m_actor Object?
 ZBTweenDirector = {}
@@ -1909,6 +2312,17 @@ function ZBTweenDirector:AddNextRotation(p1, p2, p3, p4) end
 function ZBTweenDirector:Play() end
 
 function ZBTweenDirector:Clear() end
+
+-- Only with the test kit (hostwerk-player --test-kit or --test).
+---@class ZBUICamera : Behaviour
+---@field originValue number read only
+---@field DESIGN_RESOLUTION_WIDTH number constant
+---@field DESIGN_RESOLUTION_HEIGHT number constant
+---@field DESIGN_RATE number constant
+ZBUICamera = {}
+
+---@param p1 Camera?
+function ZBUICamera:init(p1) end
 
 ---@class ZIP
 ---@field DirectorySeparatorChar string

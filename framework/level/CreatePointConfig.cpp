@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/core/SavedFields.h"
+#include "script/ClassBuilder.h"
 
 HOSTWERK_COMPONENT(CreatePointConfig, engine::Behaviour, engine::Field("openDoor", &CreatePointConfig::openDoor),
                    engine::Field("enterActive", &CreatePointConfig::enterActive),
@@ -16,4 +17,10 @@ engine::Transform* CreatePointConfig::GetPointChild(int i) const {
     throw std::out_of_range("CreatePointConfig.GetPointChild: index " + std::to_string(i) + " outside the " +
                             std::to_string(points.size()) + " points");
   return points[static_cast<size_t>(i)].get();
+}
+
+HOSTWERK_WRAP(CreatePointConfig, script::TestOnly) {
+  cls.savedFields()
+      .method("GetPointsCount", &CreatePointConfig::GetPointsCount)
+      .method("GetPointChild", &CreatePointConfig::GetPointChild);
 }

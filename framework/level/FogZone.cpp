@@ -5,6 +5,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/SavedFields.h"
+#include "script/ClassBuilder.h"
 
 HOSTWERK_COMPONENT_ABSTRACT(FogZone, engine::Behaviour, engine::Field("fogColor", &FogZone::fogColor),
                             engine::Field("fogMode", &FogZone::fogMode), engine::Field("fogStart", &FogZone::fogStart),
@@ -23,3 +24,6 @@ void FogZone::ApplyFog() {
 }
 
 void FogZone::OnDestroy() { engine::RenderSettings::set_fog(false); }
+
+// Fog zones are kept from the game's scripts; tests reach them through the test kit.
+HOSTWERK_WRAP(FogZone, script::TestOnly) { cls.savedFields(); }

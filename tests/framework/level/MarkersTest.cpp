@@ -11,10 +11,13 @@
 #include "framework/level/CreatePointConfig.h"
 #include "framework/level/DoorConfig.h"
 #include "framework/level/EndRoomConfig.h"
+#include "framework/level/FogConfig.h"
 #include "framework/level/StartConfig.h"
 #include "framework/level/TrapConfig.h"
 #include "framework/level/TriggerConfig.h"
+#include "script/Binding.h"
 #include "script/LuaError.h"
+#include "script/LuaState.h"
 #include "tests/framework/level/LevelFixture.h"
 
 using engine::GameObject;
@@ -161,6 +164,45 @@ TEST_F(MarkersTest, GetPointChildOutsideThePathFails) {
   for (int i : {-1, 2, 1000}) EXPECT_THROW(spawn->GetPointChild(i), std::out_of_range) << i;
   spawn->points.clear();
   EXPECT_THROW(spawn->GetPointChild(0), std::out_of_range);
+}
+
+// Markers and fog zones are kept from the game's scripts; a machine made with the test kit has
+// them with their saved fields and operations.
+TEST_F(MarkersTest, WithTheTestKitScriptsReachTheMarkersAndFogZones) {
+  GameObject* go = GameObject::Create("Spawn");
+  auto* spawn = go->AddComponent<CreatePointConfig>();
+  spawn->points = {engine::Ref<Transform>(go->transform())};
+  spawn->index = 4;
+  GameObject::Create("Fog")->AddComponent<FogConfig>();
+  constexpr const char* kLook = R"(
+    local go = GameObject.Find("Spawn")
+    return type(CreatePointConfig), type(FogConfig), tostring(go:GetComponent("CreatePointConfig")))";
+  {
+    script::LuaState vm;
+    script::Values got = vm.DoString(kLook, "test");
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].AsString() + " " + got[1].AsString() + " " + got[2].AsString(), "nil nil Spawn (Behaviour)");
+  }
+  script::Binding::SetTestKit(true);
+  {
+    script::LuaState vm;
+    script::Values got = vm.DoString(R"(
+      local p = GameObject.Find("Spawn"):GetComponent("CreatePointConfig")
+      local f = GameObject.Find("Fog"):GetComponent("FogConfig")
+      p.index = p.index + 1
+      return table.concat({p:GetPointsCount(), p:GetPointChild(0).name, p.index, f.fogEnd}, " "))",
+                                     "test");
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].AsString(), "1 Spawn 5 80");
+    EXPECT_EQ(spawn->index, 5);
+    try {
+      vm.DoString("GameObject.Find('Spawn'):GetComponent('CreatePointConfig'):GetPointChild(1)", "test");
+      ADD_FAILURE() << "an index outside the list must fail";
+    } catch (const script::LuaError& e) {
+      EXPECT_NE(std::string(e.what()).find("GetPointChild"), std::string::npos) << e.what();
+    }
+  }
+  script::Binding::SetTestKit(false);
 }
 
 }  // namespace
