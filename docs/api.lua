@@ -1314,6 +1314,7 @@ function RectTransformUtility.WorldToScreenPoint(p1, p2) end
 ---@field fogDensity number
 ---@field fogStartDistance number
 ---@field fogEndDistance number
+---@field ambientLight Color
 RenderSettings = {}
 
 ---@enum RenderSettings.FogMode

@@ -3,10 +3,23 @@
 #include "engine/core/ProcessState.h"
 
 namespace engine {
+namespace {
+constexpr Color kDefaultAmbient{0.2f, 0.2f, 0.2f, 1};
+}  // namespace
 
 FogSettings& RenderSettings::state() {
   static FogSettings s;
   return s;
+}
+
+Color& RenderSettings::ambient() {
+  static Color c = kDefaultAmbient;
+  return c;
+}
+
+void RenderSettings::Reset() {
+  state() = FogSettings{};
+  ambient() = kDefaultAmbient;
 }
 
 bool RenderSettings::set_fogMode(FogMode m) {

@@ -1,5 +1,6 @@
 #pragma once
-// The global render state that is not part of any camera: distance fog. It belongs to the
+// The global render state that is not part of any camera: distance fog and the ambient light.
+// It belongs to the
 // process, not to a scene: loading or unloading a scene leaves it as it is (fog switched off
 // stays off until something switches it on again).
 #include "engine/math/Color.h"
@@ -36,13 +37,18 @@ class RenderSettings {
   static float fogEndDistance() { return state().endDistance; }
   static void set_fogEndDistance(float d) { state().endDistance = d; }
 
+  // The light every surface receives from all around, whatever lights the scene has.
+  static const Color& ambientLight() { return ambient(); }
+  static void set_ambientLight(const Color& c) { ambient() = c; }
+
   // Everything at once, as a pass reads it.
   static const FogSettings& fogSettings() { return state(); }
   // Back to the values of a fresh process.
-  static void Reset() { state() = FogSettings{}; }
+  static void Reset();
 
  private:
   static FogSettings& state();
+  static Color& ambient();
 };
 
 }  // namespace engine

@@ -1,5 +1,5 @@
 // The fog for scripts: RenderSettings.fog, fogMode (RenderSettings.FogMode), colour, density and
-// the linear range. A mode outside the enum is refused and the mode stays.
+// the linear range, and the ambient light. A mode outside the enum is refused and the mode stays.
 #include "engine/render/RenderSettings.h"
 
 #include <stdexcept>
@@ -20,5 +20,6 @@ HOSTWERK_BIND_AS(engine::RenderSettings, "RenderSettings") {
       .property("fogDensity", &RenderSettings::fogDensity, &RenderSettings::set_fogDensity)
       .property("fogStartDistance", &RenderSettings::fogStartDistance, &RenderSettings::set_fogStartDistance)
       .property("fogEndDistance", &RenderSettings::fogEndDistance, &RenderSettings::set_fogEndDistance)
+      .property("ambientLight", &RenderSettings::ambientLight, &RenderSettings::set_ambientLight)
       .enumeration("FogMode", {{"Linear", 1}, {"Exponential", 2}, {"ExponentialSquared", 3}});
 }

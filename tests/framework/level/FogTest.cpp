@@ -1,6 +1,7 @@
 // The fog zones in a level scene from a bundle built by the real hostwerk-pack: a walker boxes
 // through a fog-change volume after the level's own fog, and the fog each frame is read from
 // what the null renderer was handed.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "engine/render/RenderSettings.h"
 #include "framework/level/FogChange.h"
 #include "framework/level/FogConfig.h"
+#include "script/LuaState.h"
 #include "tests/framework/level/LevelFixture.h"
 
 using engine::Color;
@@ -46,6 +48,13 @@ constexpr const char* kTown = R"({"name": "Town", "roots": [{"name": "Square"}]}
 
 const FogSettings kGrey{true, {0.5f, 0.5f, 0.5f, 1}, FogMode::Linear, 0.015f, 0, 80};
 const FogSettings kRed{true, {1, 0, 0, 1}, FogMode::ExponentialSquared, 0.05f, 5, 30};
+
+// A float as Lua's tostring writes the double it becomes.
+std::string Num(float v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.14g", static_cast<double>(v));
+  return buf;
+}
 
 std::string Describe(const FogSettings& f) {
   if (!f.enabled) return "off";
@@ -106,6 +115,18 @@ TEST_F(FogTest, OnlyThePlayerWalkingInChangesTheFogAndTheChangeStays) {
     EXPECT_EQ(seen[7], Describe(c.inside)) << "x = 8, inside";
     EXPECT_EQ(seen[11], Describe(c.inside)) << "x = 12, inside";
     EXPECT_EQ(seen[19], Describe(c.after)) << "x = 20, left long ago";
+    // What a test script reads back is the fog the frame was drawn with.
+    script::LuaState vm;
+    script::Values read = vm.DoString(R"(
+      local c = RenderSettings.fogColor
+      return table.concat({tostring(RenderSettings.fog), RenderSettings.fogMode, c.r, c.g, c.b,
+                           RenderSettings.fogStartDistance, RenderSettings.fogEndDistance}, " "))",
+                                      "test");
+    ASSERT_EQ(read.size(), 1u);
+    const FogSettings& f = c.after;
+    EXPECT_EQ(read[0].AsString(), "true " + std::to_string(static_cast<int>(f.mode)) + " " + Num(f.color.r) + " " +
+                                      Num(f.color.g) + " " + Num(f.color.b) + " " + Num(f.startDistance) + " " +
+                                      Num(f.endDistance));
   }
 }
 

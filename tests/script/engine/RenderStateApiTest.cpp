@@ -123,6 +123,10 @@ TEST_F(RenderStateApiTest, FogLightmapsFiltersAndRenderTexturesAreTheEnginesOwn)
   EXPECT_EQ(Eval("return RenderSettings.fogDensity .. ' ' .. RenderSettings.fogMode"), "0.125 1");
   EXPECT_NE(scripttest::ScriptError(*vm, "RenderSettings.fogMode = 7").find("no fog mode 7"), std::string::npos);
   EXPECT_EQ(engine::RenderSettings::fogMode(), engine::FogMode::Linear) << "a refused mode leaves the mode";
+  EXPECT_EQ(Eval("return tostring(math.abs(RenderSettings.ambientLight.r - 0.2) < 1e-6)"), "true")
+      << "a fresh process's ambient light";
+  scripttest::Eval(*vm, "RenderSettings.ambientLight = Color.New(0.5, 0.25, 0, 1)");
+  EXPECT_EQ(engine::RenderSettings::ambientLight().g, 0.25f);
 
   auto* map = engine::World::Instance().Keep(std::make_unique<engine::Texture2D>(4, 4));
   map->set_name("Lightmap-0");
