@@ -27,7 +27,7 @@ release: deps
 demo: deps
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS) --target hostwerk-player hostwerk-pack
-	./examples/demo/run.sh build/release
+	WINDOW=$(WINDOW) ./examples/demo/run.sh build/release
 
 bench: deps
 	cmake --preset release >/dev/null

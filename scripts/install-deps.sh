@@ -12,6 +12,7 @@ PACKAGES=(
   nginx-light busybox zip unzip
   libarchive-tools p7zip-full fastjar python3
   clang libclang-rt-14-dev
+  libegl-dev libgles-dev libgl1-mesa-dri libsdl2-dev fonts-wqy-microhei
 )
 
 missing=()

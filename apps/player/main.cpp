@@ -15,6 +15,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <optional>
 #include <string>
@@ -31,9 +32,14 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Player.h"
+#include "engine/core/Screen.h"
 #include "engine/core/World.h"
+#include "engine/io/AtomicFile.h"
 #include "engine/io/TransferActivity.h"
 #include "engine/io/UrlFetcher.h"
+#include "engine/render/Texture2D.h"
+#include "engine/render/gl/GLRenderer.h"
+#include "engine/render/gl/SDLWindow.h"
 #include "apps/common/CommandLine.h"
 #include "framework/config/AppConst.h"
 #include "framework/provisioning/AppView.h"
@@ -113,6 +119,15 @@ constexpr const char* kUsage =
     "                       --fast. Prints \"ok N name\" or \"not ok N name: message\" per test,\n"
     "                       then \"N passed, N failed\"\n"
     "  --test-frames N      frames a test may take before it fails (default 600)\n"
+    "  --renderer KIND      null (default: draws nothing) or gl (OpenGL ES 2, offscreen through\n"
+    "                       EGL; without an EGL device the player says so and draws nothing)\n"
+    "  --screenshot FILE    write frame N's screen (--at-frame N) to FILE as a PNG, then go on;\n"
+    "                       draws with gl, and exits 1 when that cannot start, when FILE cannot\n"
+    "                       be written or when the run stops before frame N\n"
+    "  --at-frame N         the frame --screenshot takes, counted from 1\n"
+    "  --window             show the game in a window of the screen's size and feed its mouse\n"
+    "                       into the event system; closing it quits. Draws with gl; exits 1\n"
+    "                       when there is no display\n"
     "  --version            print the version\n"
     "  -h, --help           print this help\n"
     "Options take their value as the next argument or after \"=\" (--frames=30).\n"
@@ -145,6 +160,10 @@ struct Options {
   bool testKit = false;
   std::optional<std::string> testFile;
   long testFrames = kDefaultTestFrames;
+  bool glRenderer = false;
+  bool window = false;
+  std::optional<std::string> screenshot;
+  std::optional<long> atFrame;
 };
 
 struct UsageError {
@@ -238,6 +257,18 @@ Options ParseArgs(const std::vector<std::string>& args) {
     } else if (arg == "--test-frames") {
       o.testFrames = ParseCount(arg, value());
       if (o.testFrames < 1) throw UsageError{"--test-frames needs a number of 1 or more"};
+    } else if (arg == "--renderer") {
+      const std::string kind = value();
+      if (kind != "null" && kind != "gl") throw UsageError{"unknown renderer \"" + ResourceWriter::Printable(kind) + "\" (null or gl)"};
+      o.glRenderer = kind == "gl";
+    } else if (arg == "--window") {
+      o.window = true;
+    } else if (arg == "--screenshot") {
+      o.screenshot = value();
+      if (o.screenshot->empty()) throw UsageError{"--screenshot needs a file name"};
+    } else if (arg == "--at-frame") {
+      o.atFrame = ParseCount(arg, value());
+      if (*o.atFrame < 1) throw UsageError{"--at-frame needs a frame number of 1 or more"};
     } else if (arg == "--help" || arg == "-h") {
       throw Shown{kUsage};
     } else if (arg == "--version") {
@@ -246,6 +277,8 @@ Options ParseArgs(const std::vector<std::string>& args) {
       throw UsageError{"unknown option \"" + ResourceWriter::Printable(arg) + "\""};
     }
   }
+  if (o.atFrame && !o.screenshot) throw UsageError{"--at-frame needs --screenshot FILE"};
+  if (o.screenshot && !o.atFrame) throw UsageError{"--screenshot needs --at-frame N"};
   return o;
 }
 
@@ -486,10 +519,46 @@ void RunTests(const Options& o, TestRunner& tests) {
   }
 }
 
-int RunFrames(const Options& o, TestRunner* tests) {
+// --screenshot: frame N's screen, written once, after the frame was drawn.
+struct Screenshot {
+  engine::GLRenderer* renderer = nullptr;
+  std::string path;
+  long atFrame = 0;
+  long frame = 0;
+  bool taken = false, failed = false;
+
+  void Frame() {
+    if (taken || ++frame != atFrame) return;
+    taken = true;
+    engine::Texture2D image(0, 0);
+    renderer->ReadScreen(image);
+    try {
+      engine::AtomicFile::Write(path, image.EncodeToPNG(), true);
+      engine::Log::Info("hostwerk-player: frame " + std::to_string(frame) + " written to " + path);
+    } catch (const std::exception& e) {
+      engine::Log::Error("hostwerk-player: cannot write the screenshot " + path + ": " + e.what());
+      failed = true;
+    }
+  }
+};
+
+// --window: the mouse goes in at the start of each frame, the drawn screen comes out at its end.
+struct Window {
+  engine::GLRenderer* renderer = nullptr;
+  std::unique_ptr<engine::SDLWindow> window;
+  engine::Texture2D image{0, 0};
+};
+
+int RunFrames(const Options& o, TestRunner* tests, Screenshot* shot, Window* window) {
   using engine::Application;
   using engine::Player;
 
+  int screenshot = shot ? Player::AddHook(engine::FramePhase::End, [shot] { shot->Frame(); }) : -1;
+  int input = window ? Player::AddHook(engine::FramePhase::Begin, [window] { window->window->PumpEvents(); }) : -1;
+  int present = window ? Player::AddHook(engine::FramePhase::End, [window] {
+    window->renderer->ReadScreen(window->image);
+    window->window->Present(window->image);
+  }) : -1;
   int loading = Player::AddHook(engine::FramePhase::End, [] { display().Frame(); });
   int runCheck = Player::AddHook(engine::FramePhase::End, [] { CheckRun(); });
   int testHook = tests ? Player::AddHook(engine::FramePhase::End, [&o, tests] { RunTests(o, *tests); }) : 0;
@@ -513,6 +582,11 @@ int RunFrames(const Options& o, TestRunner* tests) {
   if (tests) Player::RemoveHook(testHook);
   Player::RemoveHook(runCheck);
   Player::RemoveHook(loading);
+  if (shot) Player::RemoveHook(screenshot);
+  if (window) {
+    Player::RemoveHook(input);
+    Player::RemoveHook(present);
+  }
   return frames;
 }
 
@@ -539,6 +613,36 @@ int main(int argc, char** argv) {
                     ", update mode " + (AppConst::UpdateMode() ? "on" : "off") + ", update server " + AppConst::WebUrl() +
                     (UpdateSecurity::IsSet() ? ", update lists must be signed" : ""));
 
+  // The drawing backend, chosen now: the null renderer unless gl is asked for (a screenshot
+  // needs it).
+  engine::GLRenderer* gl = nullptr;
+  if (options.glRenderer || options.screenshot || options.window) {
+    std::string why;
+    auto backend = engine::GLRenderer::CreateOffscreen(why);
+    if (!backend) {
+      engine::Log::Error("hostwerk-player: cannot draw with gl: " + why);
+      if (options.screenshot || options.window) return kExitInternal;
+      engine::Log::Info("hostwerk-player: drawing nothing (the null renderer)");
+    } else {
+      gl = backend.get();
+      engine::RenderBackend::Install(std::move(backend));
+    }
+  }
+  std::optional<Screenshot> shot;
+  if (options.screenshot) shot.emplace(Screenshot{gl, *options.screenshot, *options.atFrame});
+  std::optional<Window> window;
+  if (options.window) {
+    std::string why;
+    auto opened = engine::SDLWindow::Open(engine::Screen::width(), engine::Screen::height(), "hostwerk-player", why);
+    if (!opened) {
+      engine::Log::Error("hostwerk-player: cannot open a window: " + why);
+      return kExitInternal;
+    }
+    window.emplace();
+    window->renderer = gl;
+    window->window = std::move(opened);
+  }
+
   std::optional<DeviceHarness> device;
   std::optional<TestRunner> tests;
   try {
@@ -556,9 +660,16 @@ int main(int argc, char** argv) {
   int status = kExitOk;
   try {
     engine::GameObject::Create("GameManager")->AddComponent<Main>();
-    int frames = RunFrames(options, tests ? &*tests : nullptr);
+    int frames = RunFrames(options, tests ? &*tests : nullptr, shot ? &*shot : nullptr, window ? &*window : nullptr);
     engine::Log::Info("hostwerk-player: stopped after " + std::to_string(frames) + " frames");
     status = engine::Application::quitRequested() ? engine::Application::exitCode() : kExitOk;
+    if (shot && !shot->taken) {
+      engine::Log::Error("hostwerk-player: no screenshot: the run stopped after " + std::to_string(frames) +
+                         " frames, before frame " + std::to_string(shot->atFrame));
+      if (status == kExitOk) status = kExitInternal;
+    } else if (shot && shot->failed && status == kExitOk) {
+      status = kExitInternal;
+    }
     if (tests && !tests->broken() && !tests->finished()) {
       // The run ended before the tests did: a boot failure, a script error, a quit, the budget.
       const std::string why = "the run stopped first (exit status " + std::to_string(status) + ")";
@@ -580,5 +691,7 @@ int main(int argc, char** argv) {
     if (status == kExitOk) status = kExitInternal;
   }
   engine::Log::RemoveSink(sink);
+  window.reset();
+  engine::RenderBackend::Install(nullptr);
   return status;
 }

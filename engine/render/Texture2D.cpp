@@ -43,6 +43,7 @@ void Texture2D::Resize(int width, int height) {
   width_ = std::max(0, width);
   height_ = std::max(0, height);
   pixels_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_), Color32{0, 0, 0, 0});
+  ++revision_;
 }
 
 bool Texture2D::LoadImage(std::span<const uint8_t> bytes) {
@@ -63,6 +64,7 @@ bool Texture2D::LoadImage(std::span<const uint8_t> bytes) {
   pixels_.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
   std::memcpy(pixels_.data(), data, pixels_.size() * 4);
   stbi_image_free(data);
+  ++revision_;
   return true;
 }
 
@@ -105,6 +107,7 @@ Color Texture2D::GetPixel(int x, int y) const {
 void Texture2D::SetPixel32(int x, int y, Color32 c) {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
   pixels_[static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)] = c;
+  ++revision_;
 }
 
 void Texture2D::SetPixel(int x, int y, const Color& c) { SetPixel32(x, y, {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)}); }
@@ -112,6 +115,7 @@ void Texture2D::SetPixel(int x, int y, const Color& c) { SetPixel32(x, y, {ToByt
 void Texture2D::SetPixels32(std::vector<Color32> pixels) {
   if (pixels.size() != pixels_.size()) return;
   pixels_ = std::move(pixels);
+  ++revision_;
 }
 
 }  // namespace engine

@@ -45,6 +45,8 @@ class Texture2D : public Texture {
   void Resize(int width, int height);
   // Uploads pending pixel changes; the headless engine keeps nothing on a GPU.
   void Apply() {}
+  // Counts pixel changes, so that a drawing backend uploads a texture again only when it changed.
+  uint64_t revision() const { return revision_; }
 
   // The last decode error, for messages.
   const std::string& lastError() const { return lastError_; }
@@ -52,6 +54,7 @@ class Texture2D : public Texture {
  private:
   std::vector<Color32> pixels_;
   std::string lastError_;
+  uint64_t revision_ = 0;
 };
 
 }  // namespace engine

@@ -8,7 +8,8 @@
 # decoded with pb, a "LoadingEnd", a login panel loaded from the "UI/Login" bundle with its script table (Awake,
 # Start, a few Updates, a click on its button, the bundle's unload), a reboot asked for by the
 # scripts, Main.main again, and a quit. Exits 0 when all of that happened without an error
-# line, 1 otherwise.
+# line, 1 otherwise. With WINDOW=1 in the environment the player also shows the game in a
+# window.
 set -uo pipefail
 
 if [ $# -ne 1 ]; then
@@ -36,8 +37,10 @@ echo "== building the demo package"
 cp -R "$demo/data/." "$work/content/" || exit 1
 "$pack" app --content "$work/content" --base-id 1 --patch-id 1 --out "$work/demo.apk" || exit 1
 
-echo "== hostwerk-player --package demo.apk --platform android (fresh data folder)"
-"$player" --package "$work/demo.apk" --platform android --data "$work/data" --fast --frames 3000 | tee "$work/out.txt"
+window=()
+if [ "${WINDOW:-}" = 1 ]; then window=(--window); fi
+echo "== hostwerk-player --package demo.apk --platform android ${window[*]} (fresh data folder)"
+"$player" --package "$work/demo.apk" --platform android --data "$work/data" --fast --frames 3000 "${window[@]}" | tee "$work/out.txt"
 status=${PIPESTATUS[0]}
 echo "== player exited with status $status"
 

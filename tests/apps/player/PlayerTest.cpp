@@ -7,12 +7,15 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/crypto/Md5.h"
+#include "engine/render/Texture2D.h"
+#include "support/GoldenImage.h"
 #include "support/NginxServer.h"
 #include "support/TempDir.h"
 
@@ -163,6 +166,10 @@ TEST(Player, BadCommandLinesAndUnusablePlacesFail) {
       {{"--update-parallel", "65"}, 2, "--update-parallel needs a number from 1 to 64"},
       {{"--update-parallel", "four"}, 2, "--update-parallel needs a whole number"},
       {{"--fast"}, 2, "--package is missing"},
+      {{"--at-frame", "3", "--package", file}, 2, "--at-frame needs --screenshot FILE"},
+      {{"--screenshot", "shot.png", "--package", file}, 2, "--screenshot needs --at-frame N"},
+      {{"--screenshot", "shot.png", "--at-frame", "0", "--package", file}, 2, "--at-frame needs a frame number of 1 or more"},
+      {{"--renderer", "vector", "--package", file}, 2, "unknown renderer \"vector\""},
       {{"--script-timeout=soon", "--package", file}, 2, "--script-timeout needs a number"},
       {{"--fast", "--frames", "1", "--data", file + "/data", "--package", file}, 3, "cannot use the data folder"},
       {{"--fast", "--frames", "1", "--data", scratch.path().string(), "--package", (scratch / "missing.apk").string()},
@@ -582,3 +589,102 @@ TEST(Player, TheReadmesLoginPanelTestPassesOnTheDemo) {
 }
 
 }  // namespace
+
+namespace {
+
+// A run with one more variable in its environment.
+PlayerRun PlayerWithEnv(const char* name, const char* value, std::vector<std::string> args) {
+  const char* old = std::getenv(name);
+  const std::string kept = old ? old : "";
+  setenv(name, value, 1);
+  PlayerRun r = Player(std::move(args));
+  if (old) setenv(name, kept.c_str(), 1);
+  else unsetenv(name);
+  return r;
+}
+
+}  // namespace
+
+TEST(Player, ScreenshotOfAFrameShowsTheLoadingPanel) {
+  TempDir data;
+  TempDir game;
+  const std::string apk = GamePackage(game, {{"Main.lua", kIdleMain}});
+  const std::string shot = (data / "shot.png").string();
+  PlayerRun r = Player({"--fast", "--frames", "4", "--screenshot", shot, "--at-frame", "2", "--data", data.path().string(),
+                        "--package", apk});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(HasLine(r, "[info] hostwerk-player: frame 2 written to " + shot)) << r.out;
+  engine::Texture2D image(0, 0);
+  const std::string bytes = data.Read("shot.png");
+  ASSERT_TRUE(image.LoadImage({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()})) << image.lastError();
+  EXPECT_EQ(image.width(), 1280);
+  EXPECT_EQ(image.height(), 720);
+  // The panel covers the screen with more than one colour (its background and its bar).
+  std::vector<engine::Color32> colours;
+  for (const engine::Color32& p : image.GetPixels32())
+    if (std::find(colours.begin(), colours.end(), p) == colours.end() && colours.size() < 3) colours.push_back(p);
+  EXPECT_GE(colours.size(), 2u) << "a screenshot of one colour";
+  // The panel with its progress bar at 0.
+  EXPECT_TRUE(golden::MatchesGolden(image, "loading_panel"));
+  for (const auto& entry : std::filesystem::directory_iterator(data.path()))
+    EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
+TEST(Player, ScreenshotFailuresEndTheRunWithAnError) {
+  TempDir data;
+  TempDir game;
+  const std::string apk = GamePackage(game, {{"Main.lua", kIdleMain}});
+  const std::string base = "--data=" + data.path().string();
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string says;
+  };
+  const std::string good = (data / "good.png").string();
+  const Case cases[] = {
+      {"a frame the run never reaches", {"--frames", "3", "--screenshot", good, "--at-frame", "9"},
+       "[error] hostwerk-player: no screenshot: the run stopped after 3 frames, before frame 9"},
+      {"a folder that does not exist", {"--frames", "3", "--screenshot", (data / "no/such/shot.png").string(), "--at-frame", "1"},
+       "[error] hostwerk-player: cannot write the screenshot " + (data / "no/such/shot.png").string()},
+      {"a path that is a folder", {"--frames", "3", "--screenshot", data.path().string(), "--at-frame", "1"},
+       "[error] hostwerk-player: cannot write the screenshot " + data.path().string()},
+  };
+  for (const Case& c : cases) {
+    auto args = c.args;
+    args.insert(args.begin(), {"--fast", base, "--package", apk});
+    PlayerRun r = Player(args);
+    EXPECT_EQ(r.status, 1) << c.what << "\n" << r.out << r.err;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << c.what << "\n" << r.out;
+  }
+  EXPECT_FALSE(std::filesystem::exists(good));
+  EXPECT_FALSE(std::filesystem::exists(data / "no"));
+
+  // Without an EGL device: a screenshot cannot be taken; a run that only asked to draw goes
+  // on with the null renderer.
+  const char* noDevice = "/nonexistent/egl_vendor.json";
+  PlayerRun shot = PlayerWithEnv("__EGL_VENDOR_LIBRARY_FILENAMES", noDevice,
+                                 {"--fast", base, "--package", apk, "--frames", "2", "--screenshot", good, "--at-frame", "1"});
+  EXPECT_EQ(shot.status, 1) << shot.out << shot.err;
+  EXPECT_NE(shot.out.find("[error] hostwerk-player: cannot draw with gl: no EGL device"), std::string::npos) << shot.out;
+  EXPECT_FALSE(std::filesystem::exists(good));
+  PlayerRun drawn = PlayerWithEnv("__EGL_VENDOR_LIBRARY_FILENAMES", noDevice,
+                                  {"--fast", base, "--package", apk, "--frames", "2", "--renderer", "gl"});
+  EXPECT_EQ(drawn.status, 0) << drawn.out << drawn.err;
+  EXPECT_NE(drawn.out.find("[error] hostwerk-player: cannot draw with gl: no EGL device"), std::string::npos) << drawn.out;
+  EXPECT_TRUE(HasLine(drawn, "[info] hostwerk-player: drawing nothing (the null renderer)")) << drawn.out;
+  EXPECT_TRUE(HasLine(drawn, "[info] hostwerk-player: stopped after 2 frames")) << drawn.out;
+}
+
+TEST(Player, AWindowNeedsADisplay) {
+  TempDir data;
+  TempDir game;
+  const std::string apk = GamePackage(game, {{"Main.lua", kIdleMain}});
+  const std::vector<std::string> args{"--fast", "--frames", "3", "--window", "--data", data.path().string(), "--package", apk};
+  // SDL's display-less driver opens the window; a driver that is not there is no display.
+  PlayerRun shown = PlayerWithEnv("SDL_VIDEODRIVER", "offscreen", args);
+  EXPECT_EQ(shown.status, 0) << shown.out << shown.err;
+  EXPECT_TRUE(HasLine(shown, "[info] hostwerk-player: stopped after 3 frames")) << shown.out;
+  PlayerRun none = PlayerWithEnv("SDL_VIDEODRIVER", "no-such-driver", args);
+  EXPECT_EQ(none.status, 1) << none.out << none.err;
+  EXPECT_NE(none.out.find("[error] hostwerk-player: cannot open a window: no display"), std::string::npos) << none.out;
+}
