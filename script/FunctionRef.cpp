@@ -14,11 +14,6 @@ void FunctionRef::ThrowInvalid() const {
   throw LuaError("call of a script function whose machine is closed");
 }
 
-void FunctionRef::ThrowInvalidInline(const detail::VmCore* fnCore) {
-  if (!fnCore) throw LuaError("call of an empty, released or closed script function reference");
-  throw LuaError("call of a script function with a table that is empty, released or of another machine");
-}
-
 void FunctionRef::ThrowBadResult(const std::exception& e) {
   throw LuaError(std::string("bad result of a script function (") + e.what() + ")");
 }

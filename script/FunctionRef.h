@@ -33,10 +33,6 @@ class FunctionRef : public LuaRef {
   template <class R = void, class... A>
   R Invoke(const A&... args) const;
 
-  // fn(self) with both held inline, for a caller that makes this call every frame. Throws
-  // LuaError when either is not valid, or when they belong to different machines.
-  static void CallWithSelf(const InlineRef& fn, const InlineRef& self);
-
  private:
   detail::VmCore* Core() const {
     detail::VmCore* core = cell_ ? cell_->core() : nullptr;
@@ -44,7 +40,6 @@ class FunctionRef : public LuaRef {
     return core;
   }
   [[noreturn]] void ThrowInvalid() const;
-  [[noreturn]] static void ThrowInvalidInline(const detail::VmCore* fnCore);
   [[noreturn]] static void ThrowBadResult(const std::exception& e);
 };
 
@@ -80,18 +75,6 @@ R FunctionRef::Invoke(const A&... args) const {
       ThrowBadResult(e);
     }
   }
-}
-
-inline void FunctionRef::CallWithSelf(const InlineRef& fn, const InlineRef& self) {
-  detail::VmCore* core = fn.core();
-  if (!core || self.core() != core) ThrowInvalidInline(core);
-  lua_State* L = core->L;
-  const int extra = core->depth != 0 ? 1 : 0;
-  if (extra) lua_rawgeti(L, LUA_REGISTRYINDEX, detail::kSlotTraceback);
-  detail::NestedCall call(core, extra);
-  lua_rawgeti(L, LUA_REGISTRYINDEX, fn.ref());
-  lua_rawgeti(L, LUA_REGISTRYINDEX, self.ref());
-  detail::ProtectedCall(L, extra ? -3 : 1, 1, 0);
 }
 
 namespace detail {

@@ -1,5 +1,7 @@
 #include "script/LuaRef.h"
 
+#include <utility>
+
 #include "script/Stack.h"
 
 namespace script {
@@ -47,27 +49,48 @@ lua_State* LuaRef::state() const {
   return c ? c->L : nullptr;
 }
 
-InlineRef::InlineRef(const LuaRef& r) {
-  lua_State* L = r.state();
-  if (!L) return;
-  detail::VmCore* core = detail::CoreOf(L);
-  r.Push(L);
-  ref_ = luaL_ref(L, LUA_REGISTRYINDEX);
-  if (ref_ == LUA_NOREF || ref_ == LUA_REFNIL) {
-    ref_ = LUA_NOREF;
-    return;
+InlineMethods& InlineMethods::operator=(InlineMethods&& o) noexcept {
+  if (this != &o) {
+    Release();
+    link_ = std::move(o.link_);
+    self_ = std::exchange(o.self_, LUA_NOREF);
+    for (int i = 0; i < kSlots; ++i) fns_[i] = std::exchange(o.fns_[i], LUA_NOREF);
   }
-  link_ = core->link;
-  ++core->liveRefs;
+  return *this;
 }
 
-void InlineRef::Release() {
-  if (ref_ == LUA_NOREF) return;
+void InlineMethods::Bind(const LuaRef& self, const LuaRef* const (&fns)[kSlots]) {
+  Release();
+  lua_State* L = self.state();
+  if (!L) return;
+  detail::VmCore* core = detail::CoreOf(L);
+  auto take = [&](const LuaRef& r) {
+    if (r.state() != L) return LUA_NOREF;
+    r.Push(L);
+    const int ref = luaL_ref(L, LUA_REGISTRYINDEX);
+    if (ref == LUA_NOREF || ref == LUA_REFNIL) return LUA_NOREF;
+    ++core->liveRefs;
+    return ref;
+  };
+  self_ = take(self);
+  if (self_ == LUA_NOREF) return;
+  link_ = core->link;
+  for (int i = 0; i < kSlots; ++i) fns_[i] = fns[i] ? take(*fns[i]) : LUA_NOREF;
+}
+
+void InlineMethods::Release() {
+  if (self_ == LUA_NOREF) return;
   if (detail::VmCore* c = link_->core) {
-    luaL_unref(c->L, LUA_REGISTRYINDEX, ref_);
+    for (int ref : fns_)
+      if (ref != LUA_NOREF) {
+        luaL_unref(c->L, LUA_REGISTRYINDEX, ref);
+        --c->liveRefs;
+      }
+    luaL_unref(c->L, LUA_REGISTRYINDEX, self_);
     --c->liveRefs;
   }
-  ref_ = LUA_NOREF;
+  self_ = LUA_NOREF;
+  for (int& ref : fns_) ref = LUA_NOREF;
   link_.reset();
 }
 

@@ -54,37 +54,53 @@ class LuaRef {
   std::shared_ptr<detail::RefCell> cell_;
 };
 
-// A reference of its own, kept inline by one holder: a use reaches no shared cell. For native
-// callers on a hot path (a component calling its script every frame). Move-only; released when
-// dropped or by Release(); safe after its machine is closed, like LuaRef.
-class InlineRef {
+// A table and up to three of its functions, each with a registry entry of its own, kept inline
+// by one holder in 32 bytes: a call reaches no shared cell. For native callers on a hot path (a
+// component calling its script every frame). Move-only; released when dropped or by Release();
+// safe after its machine is closed, like LuaRef.
+class InlineMethods {
  public:
-  InlineRef() = default;
-  // A registry entry of its own for the value `r` holds; empty when `r` is not valid.
-  explicit InlineRef(const LuaRef& r);
-  ~InlineRef() { Release(); }
-  InlineRef(InlineRef&& o) noexcept : link_(std::move(o.link_)), ref_(o.ref_) { o.ref_ = LUA_NOREF; }
-  InlineRef& operator=(InlineRef&& o) noexcept {
-    if (this != &o) {
-      Release();
-      link_ = std::move(o.link_);
-      ref_ = o.ref_;
-      o.ref_ = LUA_NOREF;
-    }
-    return *this;
-  }
-  InlineRef(const InlineRef&) = delete;
-  InlineRef& operator=(const InlineRef&) = delete;
+  static constexpr int kSlots = 3;
 
-  // The machine while the reference holds a value and the machine is open; null otherwise.
-  detail::VmCore* core() const { return ref_ != LUA_NOREF ? link_->core : nullptr; }
-  int ref() const { return ref_; }
+  InlineMethods() = default;
+  ~InlineMethods() { Release(); }
+  InlineMethods(InlineMethods&& o) noexcept { *this = std::move(o); }
+  InlineMethods& operator=(InlineMethods&& o) noexcept;
+  InlineMethods(const InlineMethods&) = delete;
+  InlineMethods& operator=(const InlineMethods&) = delete;
+
+  // Entries of their own for the table `self` holds and for each of `fns` that holds a value
+  // (a slot of one that does not stays empty). Releases what was held before; holds nothing
+  // when `self` is not valid.
+  void Bind(const LuaRef& self, const LuaRef* const (&fns)[kSlots]);
   void Release();
+
+  // The machine, while the table and the function of `slot` are held and the machine is open;
+  // null otherwise.
+  detail::VmCore* core(int slot) const {
+    return self_ != LUA_NOREF && fns_[slot] != LUA_NOREF ? link_->core : nullptr;
+  }
+  // The function of `slot` called with the table, on the machine core(slot) returned (not null).
+  // A Lua error becomes a LuaError carrying the traceback.
+  void CallWithSelf(detail::VmCore* core, int slot) const;
 
  private:
   std::shared_ptr<detail::VmLink> link_;
-  int ref_ = LUA_NOREF;
+  int self_ = LUA_NOREF;
+  int fns_[kSlots] = {LUA_NOREF, LUA_NOREF, LUA_NOREF};
 };
+
+// The outermost call uses the handler in slot 1 (see CallFrame); a nested one pushes its own
+// below the function.
+inline void InlineMethods::CallWithSelf(detail::VmCore* core, int slot) const {
+  lua_State* L = core->L;
+  const int extra = core->depth != 0 ? 1 : 0;
+  if (extra) lua_rawgeti(L, LUA_REGISTRYINDEX, detail::kSlotTraceback);
+  detail::NestedCall call(core, extra);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, fns_[slot]);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, self_);
+  detail::ProtectedCall(L, extra ? -3 : 1, 1, 0);
+}
 
 inline int Stack<LuaRef>::push(lua_State* L, const LuaRef& v) {
   v.Push(L);

@@ -1,5 +1,8 @@
 #include "engine/core/Behaviour.h"
 
+#include <cassert>
+#include <cstddef>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/SavedFields.h"
 #include "engine/core/World.h"
@@ -28,6 +31,13 @@ void Behaviour::set_enabled(bool value) {
 void Behaviour::SetHooks(uint8_t hooks) {
   if (hooks_ == hooks) return;
   hooks_ = hooks;
+  World::Instance().FlagsChanged(this);
+}
+
+void Behaviour::SetFrameData(const void* data) {
+  const std::ptrdiff_t offset = static_cast<const char*>(data) - reinterpret_cast<const char*>(this);
+  assert(offset >= 0 && offset <= UINT16_MAX);
+  frameData_ = static_cast<uint16_t>(offset);
   World::Instance().FlagsChanged(this);
 }
 

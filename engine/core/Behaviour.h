@@ -62,6 +62,11 @@ class Behaviour : public Component {
   // For a class that knows which hooks it uses; it keeps them current. Classes that never
   // call it take part in every pass.
   void SetHooks(uint8_t hooks);
+  // For a class whose per-frame work reads members of its own far from the start of the
+  // object: where they are (at most 64 bytes from `data` on), so that the frame passes fetch
+  // them from memory ahead of the call, together with the start of the object. Call it in the
+  // constructor. Without it the passes fetch the 64 bytes after the first 64.
+  void SetFrameData(const void* data);
 
  private:
   friend class World;
@@ -77,6 +82,7 @@ class Behaviour : public Component {
   bool enableDelivered_ = false;  // OnEnable called and OnDisable not yet
   bool runnable_ = false;
   uint8_t hooks_ = kAllHooks;
+  uint16_t frameData_ = 64;  // offset of the per-frame data from the object's start
   size_t worldIndex_ = static_cast<size_t>(-1);
 };
 

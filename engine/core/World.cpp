@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
+#include <cstring>
 
 #include "engine/core/Behaviour.h"
 #include "engine/core/GameObject.h"
@@ -19,24 +21,46 @@ World& World::Instance() {
   return w;
 }
 
+namespace {
+constexpr uint64_t kEveryByte = 0x0101010101010101ull;
+
+// Whether any of the eight flag bytes in `word` has every bit of `want`.
+inline bool AnyWants(uint64_t word, uint8_t want) {
+  const uint64_t missing = (word & (kEveryByte * want)) ^ (kEveryByte * want);  // a zero byte wants
+  return ((missing - kEveryByte) & ~missing & (kEveryByte << 7)) != 0;
+}
+}  // namespace
+
 template <class F>
 void World::ForEachBehaviour(uint8_t hook, F&& f) {
   // Behaviours added during the pass are not called until the next one. The list may grow
-  // during a call: read it by index each time. Each behaviour lives in its own allocation:
-  // ask for the ones a few places ahead early, so the call does not wait on memory.
+  // during a call: read it by index each time. Eight behaviours of which none takes part are
+  // passed over in one step. Each behaviour lives in its own allocation: ask for the ones a
+  // few places ahead early (the object's start and its per-frame data), so the call does not
+  // wait on memory.
   constexpr size_t kAhead = 8;
   const uint8_t want = hook | kRunnable;
   const size_t n = behaviours_.size();
-  for (size_t i = 0; i < n; ++i) {
+  for (size_t i = 0; i < n;) {
+    if (i % 8 == 0 && i + 8 <= n) {
+      uint64_t word;
+      std::memcpy(&word, flags_.data() + i, sizeof word);
+      if (!AnyWants(word, want)) {
+        i += 8;
+        continue;
+      }
+    }
     if (i + kAhead < n && (flags_[i + kAhead] & want) == want) {
       const char* ahead = reinterpret_cast<const char*>(behaviours_[i + kAhead]);
       __builtin_prefetch(ahead);
-      __builtin_prefetch(ahead + 64);
+      __builtin_prefetch(ahead + frameData_[i + kAhead]);
     }
-    if ((flags_[i] & want) != want) continue;
-    Behaviour* b = behaviours_[i];
-    assert(b->runnable_ == b->ComputeRunnable());
-    if (!b->destroyed()) f(b);
+    if ((flags_[i] & want) == want) {
+      Behaviour* b = behaviours_[i];
+      assert(b->runnable_ == b->ComputeRunnable());
+      if (!b->destroyed()) f(b);
+    }
+    ++i;
   }
 }
 
@@ -93,7 +117,10 @@ void World::QueueStart(Behaviour* b) {
 
 void World::FlagsChanged(Behaviour* b) {
   if (b->worldIndex_ < behaviours_.size() && behaviours_[b->worldIndex_] == b)
+  {
     flags_[b->worldIndex_] = static_cast<uint8_t>(b->hooks_ | (b->runnable_ ? kRunnable : 0));
+    frameData_[b->worldIndex_] = b->frameData_;
+  }
 }
 
 void World::Attached(Component* c) {
@@ -102,6 +129,7 @@ void World::Attached(Component* c) {
   b->worldIndex_ = behaviours_.size();
   behaviours_.push_back(b);
   flags_.push_back(static_cast<uint8_t>(b->hooks_ | (b->runnable_ ? kRunnable : 0)));
+  frameData_.push_back(b->frameData_);
   GameObject* go = c->gameObject();
   if (go->activeInHierarchy()) {
     b->awoken_ = true;
@@ -315,11 +343,13 @@ void World::Compact() {
     if (!behaviours_[i]) continue;
     behaviours_[w] = behaviours_[i];
     flags_[w] = flags_[i];
+    frameData_[w] = frameData_[i];
     behaviours_[w]->worldIndex_ = w;
     ++w;
   }
   behaviours_.resize(w);
   flags_.resize(w);
+  frameData_.resize(w);
 }
 
 void World::Reset() {
@@ -336,6 +366,7 @@ void World::Reset() {
   pendingStart_.clear();
   behaviours_.clear();
   flags_.clear();
+  frameData_.clear();
   behavioursDirty_ = false;
   scheduler_.Clear();
   Time::Reset();

@@ -79,11 +79,13 @@ class World {
   std::unordered_map<const GameObject*, std::unique_ptr<GameObject>> objects_;
   std::unordered_map<const Object*, std::unique_ptr<Object>> loose_;
   // Listed behaviours, and beside each the hooks it takes part in and whether it can run now
-  // (kRunnable), so that a pass reads a byte for a behaviour it skips. A destroyed one leaves
-  // null and no flags until Compact.
+  // (kRunnable), so that a pass reads a byte for a behaviour it skips, and eight bytes at once
+  // where none runs; and where its per-frame data is (Behaviour::SetFrameData). A destroyed one
+  // leaves null and no flags until Compact.
   static constexpr uint8_t kRunnable = 0x80;
   std::vector<Behaviour*> behaviours_;
   std::vector<uint8_t> flags_;
+  std::vector<uint16_t> frameData_;
   std::vector<Ref<Behaviour>> pendingStart_;
   std::vector<Ref<Object>> pendingDestroy_;
   RoutineScheduler scheduler_;

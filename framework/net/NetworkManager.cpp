@@ -86,13 +86,17 @@ size_t NetworkManager::PumpEvents(const Dispatch& dispatch, DirectDispatch direc
   try {
     for (; i < taken.size(); ++i) {
       Pending& e = taken[i];
-      if (e.payload && direct && direct(e.id, e.payload, e.length)) continue;
-      ByteBufferPtr buffer = std::move(e.buffer);
-      if (e.payload) {
-        buffer = std::make_shared<ByteBuffer>(e.payload, e.length);
-        buffer->ReadShort();  // the id, already in e.id
+      if (!e.payload || !direct || !direct(e.id, e.payload, e.length)) {
+        ByteBufferPtr buffer = std::move(e.buffer);
+        if (e.payload) {
+          buffer = std::make_shared<ByteBuffer>(e.payload, e.length);
+          buffer->ReadShort();  // the id, already in e.id
+        }
+        dispatch(e.id, std::move(buffer));
       }
-      dispatch(e.id, std::move(buffer));
+      // What it holds of the received bytes is dispatched (the buffers have their own copy):
+      // the socket may read into it again.
+      e.block.reset();
     }
   } catch (...) {
     // What was taken but not dispatched goes back in front, so nothing is lost or reordered.

@@ -11,6 +11,8 @@
 #include <sys/time.h>
 
 #include <asio.hpp>
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <exception>
@@ -35,6 +37,77 @@ ByteBufferPtr CodeBuffer(int32_t code) {
   return EventBuffer(bytes, 2);
 }
 
+// Receive blocks: each read lands in one, after the bytes not yet framed, and the messages
+// framed from it point into it. A block of the usual size whose last holder (the last message
+// framed from it, or the reader) lets go comes back here from whichever thread that is, and
+// the next block is made of it, so a steady stream allocates none. At most kBudget of them are
+// out at a time: a reader that needs one more waits for the main thread to dispatch what it
+// holds, and the server is held back by the connection's own flow control. Process-wide and
+// never destroyed: messages queued at exit still hold blocks.
+class BlockPool {
+ public:
+  static constexpr size_t kBlock = 2 * SocketClient::MAX_READ;  // bytes of the usual block
+  static constexpr size_t kBudget = 128;                         // blocks out at most (2 MB)
+
+  static BlockPool& Instance() {
+    static BlockPool* pool = new BlockPool;
+    return *pool;
+  }
+  bool Spent() {
+    std::lock_guard lock(mutex_);
+    return out_ >= kBudget;
+  }
+  void* Take(size_t size) {
+    {
+      std::lock_guard lock(mutex_);
+      if (size_ == 0) size_ = size;
+      if (size == size_) {
+        ++out_;
+        if (!free_.empty()) {
+          void* p = free_.back();
+          free_.pop_back();
+          return p;
+        }
+      }
+    }
+    return ::operator new(size);
+  }
+  void Give(void* p, size_t size) {
+    {
+      std::lock_guard lock(mutex_);
+      if (size == size_) {
+        --out_;
+        if (free_.size() < kBudget) {
+          free_.push_back(p);
+          return;
+        }
+      }
+    }
+    ::operator delete(p);
+  }
+
+ private:
+  BlockPool() { free_.reserve(kBudget); }
+  std::mutex mutex_;
+  size_t size_ = 0;  // the allocation of a usual block with its count: the one size kept
+  size_t out_ = 0;   // allocations of that size not yet given back
+  std::vector<void*> free_;
+};
+
+template <class T>
+struct PoolAllocator {
+  using value_type = T;
+  PoolAllocator() = default;
+  template <class U>
+  PoolAllocator(const PoolAllocator<U>&) {}
+  T* allocate(size_t n) { return static_cast<T*>(BlockPool::Instance().Take(n * sizeof(T))); }
+  void deallocate(T* p, size_t n) { BlockPool::Instance().Give(p, n * sizeof(T)); }
+  template <class U>
+  bool operator==(const PoolAllocator<U>&) const {
+    return true;
+  }
+};
+
 void SetTimeouts(tcp::socket& socket) {
   timeval tv{};
   tv.tv_sec = kTimeoutMs / 1000;
@@ -50,15 +123,12 @@ struct SocketClient::Impl {
   // it is "current" while the client's `client` points at it, and a connection that is no
   // longer current neither reads on nor adds events.
   struct Connection {
-    explicit Connection(asio::io_context& io) : outStream(io), resolver(io) {}
+    explicit Connection(asio::io_context& io) : outStream(io), resolver(io), wait(io) {}
     tcp::socket outStream;
     tcp::resolver resolver;
     tcp::resolver::results_type endpoints;
     tcp::resolver::results_type::const_iterator next;
-    // Receives each read. Once messages framed from it are queued it belongs to them, and the
-    // next read gets a new one.
-    std::shared_ptr<uint8_t[]> byteBuffer;
-    bool byteBufferQueued = true;
+    asio::steady_timer wait;  // a read waiting for a receive block
     std::deque<std::vector<uint8_t>> writeQueue;  // I/O thread only
     bool writing = false;                         // I/O thread only
     bool connected = false;                       // guarded by `mutex`
@@ -71,8 +141,16 @@ struct SocketClient::Impl {
   mutable std::mutex mutex;  // guards `client` and Connection::connected
   std::shared_ptr<Connection> client;
 
-  // Received bytes not yet framed, and the messages framed from one read. I/O thread only.
-  std::vector<uint8_t> memStream;
+  // Each read lands in `block` (`capacity` bytes) after the bytes not yet framed, [start, end).
+  // The messages framed from it point into it, and the last of each read holds it; once they
+  // do (`queued`), its bytes before `end` are theirs, and the reads go on after them until the
+  // block is full. Then the unframed rest moves to the front of a new block. I/O thread only.
+  std::shared_ptr<uint8_t[]> block;
+  size_t capacity = 0;
+  size_t start = 0;
+  size_t end = 0;
+  bool queued = false;
+  // The messages framed from one read. I/O thread only.
   std::vector<NetworkManager::Pending> batch;
   std::atomic<uint64_t> bytesReceived{0};
 
@@ -106,6 +184,7 @@ struct SocketClient::Impl {
   static void CloseSocket(Connection& conn) {
     asio::error_code ec;
     conn.resolver.cancel();
+    conn.wait.cancel();
     conn.outStream.close(ec);
   }
 
@@ -189,18 +268,54 @@ struct SocketClient::Impl {
     if (client != conn) return;
     conn->connected = true;
     // Bytes left over from an earlier connection belong to another stream.
-    memStream.clear();
+    DropUnframed();
     StartRead(conn);
     NetworkManager::AddEvent(Protocal::Connect, EventBuffer(nullptr, 0));
   }
 
+  void DropUnframed() { start = end; }
+
   void StartRead(const std::shared_ptr<Connection>& conn) {
-    if (conn->byteBufferQueued) {
-      conn->byteBuffer = std::make_shared_for_overwrite<uint8_t[]>(SocketClient::MAX_READ);
-      conn->byteBufferQueued = false;
+    if (capacity - end < SocketClient::MAX_READ && !NextBlock()) {
+      // Every usual block waits for the main thread: look again shortly.
+      conn->wait.expires_after(std::chrono::microseconds(250));
+      conn->wait.async_wait([this, conn](const asio::error_code& ec) {
+        if (!ec && IsCurrent(conn)) StartRead(conn);
+      });
+      return;
     }
-    conn->outStream.async_read_some(asio::buffer(conn->byteBuffer.get(), SocketClient::MAX_READ),
+    conn->outStream.async_read_some(asio::buffer(block.get() + end, SocketClient::MAX_READ),
                                     [this, conn](const asio::error_code& ec, size_t n) { OnRead(conn, ec, n); });
+  }
+
+  // Room for a read after the unframed rest: in the same block if no message holds it, else in
+  // a new one, a usual block unless the frame begun needs more. False when no usual block is
+  // to be had now.
+  bool NextBlock() {
+    const size_t rest = end - start;
+    size_t frame = rest;
+    if (rest >= 2) frame = std::max(rest, 2 + (static_cast<size_t>(block[start]) | (static_cast<size_t>(block[start + 1]) << 8)));
+    const size_t need = frame + SocketClient::MAX_READ;
+    if (block && !queued && capacity >= need) {
+      std::memmove(block.get(), block.get() + start, rest);
+    } else {
+      std::shared_ptr<uint8_t[]> next;
+      size_t size = need;
+      if (need <= BlockPool::kBlock) {
+        if (BlockPool::Instance().Spent()) return false;
+        size = BlockPool::kBlock;
+        next = std::allocate_shared_for_overwrite<uint8_t[]>(PoolAllocator<uint8_t>(), size);
+      } else {
+        next = std::make_shared_for_overwrite<uint8_t[]>(size);
+      }
+      if (rest) std::memcpy(next.get(), block.get() + start, rest);
+      block = std::move(next);
+      capacity = size;
+      queued = false;
+    }
+    start = 0;
+    end = rest;
+    return true;
   }
 
   void OnRead(const std::shared_ptr<Connection>& conn, const asio::error_code& ec, size_t n) {
@@ -219,18 +334,12 @@ struct SocketClient::Impl {
     if (current) StartRead(conn);
   }
 
-  // Frames the `length` bytes just read; the messages collect in `batch`. Their bytes stay in
-  // the read buffer, or, when they continue earlier bytes, in one block copied per read.
-  void OnReceive(Connection& conn, size_t length) {
-    const uint8_t* bytes = conn.byteBuffer.get();
-    const uint8_t* data = bytes;
-    size_t size = length;
-    const bool buffered = !memStream.empty();
-    if (buffered) {
-      memStream.insert(memStream.end(), bytes, bytes + length);
-      data = memStream.data();
-      size = memStream.size();
-    }
+  // Frames the `length` bytes just read after the unframed rest; the messages collect in
+  // `batch`, their bytes staying in the block.
+  void OnReceive(Connection&, size_t length) {
+    end += length;
+    const uint8_t* data = block.get() + start;
+    const size_t size = end - start;
     const size_t first = batch.size();
     auto scan = SocketFramer::Frames(data, size, [&](const uint8_t* payload, size_t len) {
       batch.push_back({SocketFramer::IdOf(payload), nullptr, payload, static_cast<uint32_t>(len), nullptr});
@@ -247,20 +356,10 @@ struct SocketClient::Impl {
       }
     }
     if (batch.size() > first) {
-      if (buffered) {
-        auto block = std::make_shared<const std::vector<uint8_t>>(data, data + pos);
-        for (size_t i = first; i < batch.size(); ++i) batch[i].payload = block->data() + (batch[i].payload - data);
-        batch.back().block = std::move(block);
-      } else {
-        batch.back().block = conn.byteBuffer;
-        conn.byteBufferQueued = true;
-      }
+      batch.back().block = block;
+      queued = true;
     }
-    // Keep only the unread rest.
-    if (buffered)
-      memStream.erase(memStream.begin(), memStream.begin() + static_cast<std::ptrdiff_t>(pos));
-    else
-      memStream.assign(bytes + pos, bytes + size);
+    start += pos;
     if (broken) std::rethrow_exception(broken);
   }
 
@@ -341,12 +440,12 @@ SocketClient::SocketClient() : impl_(std::make_unique<Impl>()) {}
 SocketClient::~SocketClient() = default;
 
 void SocketClient::OnRegister() {
-  asio::post(impl_->io, [impl = impl_.get()] { impl->memStream.clear(); });
+  asio::post(impl_->io, [impl = impl_.get()] { impl->DropUnframed(); });
 }
 
 void SocketClient::OnRemove() {
   Close();
-  asio::post(impl_->io, [impl = impl_.get()] { impl->memStream.clear(); });
+  asio::post(impl_->io, [impl = impl_.get()] { impl->DropUnframed(); });
 }
 
 void SocketClient::SendConnect() { ConnectServer(AppConst::SocketAddress(), AppConst::SocketPort()); }

@@ -69,10 +69,14 @@ void LuaBehaviour::Event(const char* name, F&& f) {
   try {
     f();
   } catch (const std::exception& e) {
-    const engine::GameObject* go = gameObject();
-    engine::Log::Error("LuaBehaviour " + std::string(name) + " of '" + (go ? go->name() : std::string("?")) +
-                       "': " + e.what());
+    LogEventError(name, e);
   }
+}
+
+void LuaBehaviour::LogEventError(const char* name, const std::exception& e) const {
+  const engine::GameObject* go = gameObject();
+  engine::Log::Error("LuaBehaviour " + std::string(name) + " of '" + (go ? go->name() : std::string("?")) +
+                     "': " + e.what());
 }
 
 script::FunctionRef LuaBehaviour::TableFunction(const char* key) const {
@@ -82,6 +86,11 @@ script::FunctionRef LuaBehaviour::TableFunction(const char* key) const {
     throw std::invalid_argument(std::string("LuaBehaviour: the script table's '") + key + "' is a " + KindOf(v) +
                                 ", not a function");
   return v.AsFunction();
+}
+
+LuaBehaviour::LuaBehaviour() {
+  static_assert(sizeof(inlineSelfOf) + sizeof(luaTableObject) + sizeof(inlineCalls) <= 64);
+  SetFrameData(&inlineSelfOf);
 }
 
 void LuaBehaviour::OnInit(script::TableRef luatable, const std::string&) {
@@ -97,10 +106,8 @@ void LuaBehaviour::OnInit(script::TableRef luatable, const std::string&) {
     appFocusFun = TableFunction("OnApplicationFocus");
     collisionFun = TableFunction("OnCollisionEnter");
     funcCollider = TableFunction("OnOccurCollider");
-    inlineUpdate = script::InlineRef(updateFun);
-    inlineFixedUpdate = script::InlineRef(fixedUpdateFun);
-    inlineLateUpdate = script::InlineRef(lateUpdateFun);
-    inlineSelf = script::InlineRef(luaTableObject);
+    const script::LuaRef* const frameFns[script::InlineMethods::kSlots] = {&updateFun, &fixedUpdateFun, &lateUpdateFun};
+    inlineCalls.Bind(luaTableObject, frameFns);
     inlineSelfOf = luaTableObject;
   }
   // The frame passes skip what the table lacks. A subclass may add per-frame work of its own:
@@ -182,18 +189,18 @@ void LuaBehaviour::Start() {
   Event("Start", [&] { CallMethod("Start", {}); });
 }
 
-void LuaBehaviour::FrameEvent(const char* name, const script::FunctionRef& f, const script::InlineRef& inlineF) {
+void LuaBehaviour::FrameEvent(const char* name, const script::FunctionRef& f, FrameSlot slot) {
   if (!initialize) return;
-  if (inlineF.core() && luaTableObject.SameAs(inlineSelfOf) && inlineSelf.core()) {
-    Event(name, [&] { script::FunctionRef::CallWithSelf(inlineF, inlineSelf); });
+  if (script::detail::VmCore* core = inlineCalls.core(slot); core && luaTableObject.SameAs(inlineSelfOf)) {
+    Event(name, [&] { inlineCalls.CallWithSelf(core, slot); });
   } else if (Bound(f)) {
     Event(name, [&] { f.Invoke(luaTableObject); });
   }
 }
 
-void LuaBehaviour::Update() { FrameEvent("Update", updateFun, inlineUpdate); }
-void LuaBehaviour::FixedUpdate() { FrameEvent("FixedUpdate", fixedUpdateFun, inlineFixedUpdate); }
-void LuaBehaviour::LateUpdate() { FrameEvent("LateUpdate", lateUpdateFun, inlineLateUpdate); }
+void LuaBehaviour::Update() { FrameEvent("Update", updateFun, kSlotUpdate); }
+void LuaBehaviour::FixedUpdate() { FrameEvent("FixedUpdate", fixedUpdateFun, kSlotFixedUpdate); }
+void LuaBehaviour::LateUpdate() { FrameEvent("LateUpdate", lateUpdateFun, kSlotLateUpdate); }
 
 void LuaBehaviour::OnTriggerEnter(engine::Collider& other) {
   if (Bound(colliderFun)) Event("OnTriggerEnter", [&] { colliderFun.Invoke(luaTableObject, &other); });
@@ -221,10 +228,7 @@ void LuaBehaviour::OnDestroy() {
   Event("OnDestroy", [&] { CallMethod("OnDestroy", {}); });
   ClearClick();
   luaTableObject = {};
-  inlineUpdate.Release();
-  inlineFixedUpdate.Release();
-  inlineLateUpdate.Release();
-  inlineSelf.Release();
+  inlineCalls.Release();
   inlineSelfOf = {};
 }
 

@@ -11,6 +11,7 @@
 //
 // An error raised by a script during an engine event is logged at error level (the frame goes
 // on); from a script's own call (OnInit, a click it raises) it reaches that script.
+#include <exception>
 #include <map>
 #include <optional>
 #include <string>
@@ -33,19 +34,18 @@ class LuaBehaviour : public View {
   static inline bool initialize = false;
 
  private:
-  // Inline copies of the per-frame functions and of the table they were bound with
-  // (`inlineSelfOf`): a call every frame reaches no shared cell. Declared first, beside
-  // `luaTableObject`, so that a frame's call reads few cache lines of the component.
-  script::TableRef inlineSelfOf;
+  // What a frame's call reads, together in one cache line that the frame passes fetch ahead
+  // (set in the constructor): inline copies of the per-frame functions and of the table they
+  // were bound with (`inlineSelfOf`), and the table itself. A call every frame reaches no
+  // shared cell.
+  alignas(64) script::TableRef inlineSelfOf;
 
  public:
   script::TableRef luaTableObject;
 
  private:
-  script::InlineRef inlineUpdate;
-  script::InlineRef inlineSelf;
-  script::InlineRef inlineFixedUpdate;
-  script::InlineRef inlineLateUpdate;
+  enum FrameSlot { kSlotUpdate, kSlotFixedUpdate, kSlotLateUpdate };
+  script::InlineMethods inlineCalls;
   // Click handlers by the name of their button's object.
   std::map<std::string, script::FunctionRef> buttons;
 
@@ -53,6 +53,8 @@ class LuaBehaviour : public View {
 
   // Binds `luatable` (an empty one keeps the current table), reads its functions when the
   // script host runs, then calls its "Awake". `text` is not used.
+  LuaBehaviour();
+
   void OnInit(script::TableRef luatable, const std::string& text);
   void setLuaScript(script::TableRef luaTable) { luaTableObject = std::move(luaTable); }
   script::TableRef getLuaScript() const { return luaTableObject; }
@@ -94,10 +96,12 @@ class LuaBehaviour : public View {
   bool Bound(const script::FunctionRef& f) const { return initialize && f.valid() && luaTableObject.valid(); }
   // A per-frame event: through the inline copies while the table is the one they were made
   // for, the shared references otherwise.
-  void FrameEvent(const char* name, const script::FunctionRef& f, const script::InlineRef& inlineF);
+  void FrameEvent(const char* name, const script::FunctionRef& f, FrameSlot slot);
   // Runs an engine event, logging what a script raises in it.
   template <class F>
   void Event(const char* name, F&& f);
+  // Out of the frame's way: what a script raised in an engine event.
+  [[gnu::cold, gnu::noinline]] void LogEventError(const char* name, const std::exception& e) const;
 
   script::FunctionRef updateFun;
   script::FunctionRef fixedUpdateFun;
