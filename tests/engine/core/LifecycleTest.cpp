@@ -179,6 +179,36 @@ TEST_F(LifecycleTest, ComponentLookupByClassAndName) {
   EXPECT_TRUE(log.Contains(LogLevel::Error, "NoSuchThing"));
 }
 
+// The passes look at eight behaviours at a time where none takes part: the calls are still
+// exactly those of the runnable behaviours that take part, in order, across and within groups
+// of eight and in the tail, with one disabled by an earlier one's Update in the same pass.
+TEST_F(LifecycleTest, PassesCallExactlyTheRunnableBehavioursThatTakePartInOrder) {
+  class Hooked : public Behaviour {
+   public:
+    std::function<void()> onUpdate;
+    void Take(uint8_t hooks) { SetHooks(hooks); }
+    void Update() override {
+      events.push_back(name() + ":Update");
+      if (onUpdate) onUpdate();
+    }
+    void LateUpdate() override { events.push_back(name() + ":LateUpdate"); }
+  };
+  std::vector<Hooked*> all;
+  for (int i = 0; i < 20; ++i) {
+    all.push_back(GameObject::Create("o" + std::to_string(i))->AddComponent<Hooked>());
+    all.back()->Take(0);
+  }
+  for (int i : {0, 3, 9, 10, 12, 15, 16, 19}) all[static_cast<size_t>(i)]->Take(Behaviour::kUpdate);
+  all[7]->Take(Behaviour::kLateUpdate);
+  all[3]->set_enabled(false);
+  Player::Step(0.016f);  // Start
+  all[10]->onUpdate = [&] { all[12]->set_enabled(false); };
+  events.clear();
+  Player::Step(0.016f);
+  EXPECT_EQ(events, (std::vector<std::string>{"o0:Update", "o9:Update", "o10:Update", "o15:Update", "o16:Update",
+                                              "o19:Update", "o7:LateUpdate"}));
+}
+
 TEST_F(LifecycleTest, FixedStepsFollowScaledTime) {
   int fixed = 0;
   class Fixed : public Behaviour {

@@ -448,6 +448,25 @@ TEST_F(SocketClientTrafficTest, CloseDuringTrafficStopsEventsAtOnce) {
   }
 }
 
+// Received bytes that wait for the main thread are bounded: a main thread that does not pump
+// holds the reader back (and the server with it) instead of letting memory grow; once it
+// pumps, everything arrives, whole and in order.
+TEST_F(SocketClientTrafficTest, AMainThreadThatDoesNotPumpHoldsTheReaderBackAndLosesNothing) {
+  Connect();
+  got_.clear();
+  const uint64_t base = net_.socket.BytesReceived();
+  const size_t blocks = 1000;  // 4.4 MB
+  server_.Stream(Block(), blocks);
+  // Let the reader run as far as it may.
+  std::this_thread::sleep_for(300ms);
+  const uint64_t unpumped = net_.socket.BytesReceived() - base;
+  EXPECT_GT(unpumped, 0u);
+  EXPECT_LT(unpumped, 3u << 20) << "received bytes kept growing while nothing was dispatched";
+  ASSERT_TRUE(PumpUntilCount(blocks * 100, 20s));
+  EXPECT_EQ(got_.size(), blocks * 100);
+  ExpectOnlyStreamMessages(0);
+}
+
 TEST_F(SocketClientTrafficTest, DestroyingTheManagerDuringTrafficIsClean) {
   for (int round = 0; round < 10; ++round) {
     SCOPED_TRACE(round);
