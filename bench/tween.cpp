@@ -5,7 +5,8 @@
 //   step completion: the extra cost of the frame in which all 2,000 steps end, per step
 //     (callback, reprogramming, next run), against one lua_pcall of the same function.
 // Frames and limits are measured interleaved in the same run; each figure is the best round.
-// For information it also prints the frame less an idle frame of the same scene.
+// For information it also prints the frame less an idle frame of the same scene (every queue
+// run out).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -46,7 +47,7 @@ int main() {
   script::LuaState* vm = LuaManager::Registered()->lua.get();
   lua_State* L = vm->L();
   vm->DoString(R"(
-    done = 0
+    done, stopped = 0, false
     local far, near = Vector3.New(0, 3, 1), Vector3.New(0, 0, 0)
     local turned, straight = Vector3.New(0, 90, 0), Vector3.New(0, 0, 0)
     -- The step callbacks of director d: each counts and queues the next step of its kind.
@@ -55,12 +56,14 @@ int main() {
       local out = false
       onMove = function()
         done = done + 1
+        if stopped then return end
         out = not out
         d:AddNextPosition(out and far or near, 0, 0.1, onMove)
       end
       local turnedOut = false
       onTurn = function()
         done = done + 1
+        if stopped then return end
         turnedOut = not turnedOut
         d:AddNextRotation(turnedOut and turned or straight, 0, 0.1, onTurn)
       end
@@ -147,7 +150,8 @@ int main() {
               perStep, bestCall, stepRatio, kRounds, stepRatio <= 3 ? "" : "  ** over target **");
   // For information: the same scene's frame once every queue is idle, the engine's own cost
   // of a frame over these objects (measured after the rounds, not interleaved with them).
-  vm->DoString("for i = 1, #dirs do dirs[i]:Clear() end");
+  // (A step running now still ends and calls back, which queues nothing more once stopped.)
+  vm->DoString("stopped = true for i = 1, #dirs do dirs[i]:Clear() end");
   for (int f = 0; f < 2 * kStepFrames; ++f) engine::Player::Step(kFrameTime);
   double bestIdle = 1e30;
   for (int f = 0; f < kRounds * kStepFrames; ++f) {

@@ -27,6 +27,14 @@
 namespace engine {
 
 class Tween : public Behaviour {
+  // The run's state, first: with the fields below up to `method` it shares the cache line
+  // that the frame passes fetch ahead of Update.
+  bool running_ = false;
+  bool forward_ = true;
+  bool programmed_ = false;  // played or aimed: no run of its own at Start
+  float factor_ = 0;
+  float delayLeft_ = 0;
+
  public:
   enum Method : int { Linear = 0, EaseIn = 1, EaseOut = 2, EaseInOut = 3, BounceIn = 4, BounceOut = 5 };
   static constexpr int kMethodCount = 6;
@@ -72,12 +80,6 @@ class Tween : public Behaviour {
 
  private:
   void Finish();
-
-  bool running_ = false;
-  bool forward_ = true;
-  bool programmed_ = false;  // played or aimed: no run of its own at Start
-  float factor_ = 0;
-  float delayLeft_ = 0;
 };
 
 }  // namespace engine
