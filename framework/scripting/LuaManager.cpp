@@ -48,18 +48,28 @@ void LuaManager::DeliverSocket(int32_t id, const uint8_t* message, uint32_t leng
   script::detail::VmCore* core = script::detail::CoreOf(lua->L());
   script::detail::CallFrame frame(core);
   lua_State* L = frame.L();
-  lua_getfield(L, LUA_GLOBALSINDEX, "Network");
+  if (socketMachine_ != L) {
+    lua_pushliteral(L, "Network");
+    socketNetworkKey_ = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_pushliteral(L, "OnSocket");
+    socketOnSocketKey_ = luaL_ref(L, LUA_REGISTRYINDEX);
+    socketBuffer_.reset();
+    socketBufferRef_ = LUA_NOREF;
+    socketMachine_ = L;
+  }
+  lua_rawgeti(L, LUA_REGISTRYINDEX, socketNetworkKey_);
+  lua_gettable(L, LUA_GLOBALSINDEX);
   if (!lua_istable(L, -1)) return;
-  lua_getfield(L, -1, "OnSocket");
+  lua_rawgeti(L, LUA_REGISTRYINDEX, socketOnSocketKey_);
+  lua_gettable(L, -2);
   if (!lua_isfunction(L, -1)) return;
   // The one buffer, made again for each message. A native holder that kept it (it shares the
   // object) keeps its bytes: the next message gets a buffer of its own.
-  if (socketMachine_ != L || !socketBuffer_ || socketBuffer_.use_count() > 2) {
-    if (socketMachine_ == L) luaL_unref(L, LUA_REGISTRYINDEX, socketBufferRef_);
+  if (!socketBuffer_ || socketBuffer_.use_count() > 2) {
+    if (socketBufferRef_ != LUA_NOREF) luaL_unref(L, LUA_REGISTRYINDEX, socketBufferRef_);
     socketBuffer_ = std::make_shared<ByteBuffer>(message, length);
     script::Push(L, socketBuffer_);
     socketBufferRef_ = luaL_ref(L, LUA_REGISTRYINDEX);
-    socketMachine_ = L;
   } else {
     socketBuffer_->Reset(message, length);
   }

@@ -75,8 +75,12 @@ class LuaManager : public Manager {
   std::unique_ptr<script::RoutineBridge> bridge_;
   // Machines closed while one of their calls may still be running; freed between frames.
   std::vector<std::unique_ptr<script::LuaState>> retired_;
-  // The socket buffer scripts get, pinned in `socketMachine_` by `socketBufferRef_`.
+  // The socket buffer scripts get, pinned in `socketMachine_` by `socketBufferRef_`, and the
+  // names "Network" and "OnSocket" as strings of that machine, pinned there too, so that a
+  // message looks the function up without making the strings again.
   std::shared_ptr<ByteBuffer> socketBuffer_;
   lua_State* socketMachine_ = nullptr;
   int socketBufferRef_ = -2;
+  int socketNetworkKey_ = -2;
+  int socketOnSocketKey_ = -2;
 };

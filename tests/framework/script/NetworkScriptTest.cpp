@@ -118,6 +118,26 @@ TEST_F(NetworkScriptTest, OneReusedBufferCarriesEachMessageToTheScripts) {
   EXPECT_EQ(Received(), 3u) << "the bound command had it, not the script";
 }
 
+// The function is looked up for each message, through the table's metatable as any script
+// lookup: one that a handler puts in place gets the next message.
+TEST_F(NetworkScriptTest, EachMessageFindsTheOnSocketInPlaceThen) {
+  Eval(R"(
+    function Network.OnSocket(id, buffer)
+      if id == 101 then return end
+      got[#got + 1] = 'first:' .. id
+      Network.OnSocket = nil
+      setmetatable(Network, {__index = {OnSocket = function(id) got[#got + 1] = 'inherited:' .. id end}})
+    end
+  )");
+  Eval("AppConst.SocketAddress = '127.0.0.1'; AppConst.SocketPort = " + std::to_string(server.port()) +
+       "\nLuaHelper.GetNetManager():SendConnect()");
+  ASSERT_TRUE(server.WaitForAccepted(1));
+  ASSERT_TRUE(server.Send({2, 0, 7, 0, 2, 0, 8, 0}));
+  ASSERT_TRUE(StepUntil([&] { return Received() >= 2; }));
+  EXPECT_EQ(Got(1), "first:7");
+  EXPECT_EQ(Got(2), "inherited:8");
+}
+
 TEST_F(NetworkScriptTest, EventsQueuedByScriptsGoOutNextFrame) {
   Eval("local b = ByteBuffer.New(); b:WriteString('queued'); NetworkManager.AddEvent(55, ByteBuffer.New(b:ToBytes()))");
   EXPECT_EQ(Received(), 0u) << "dispatched by the per-frame pump";
