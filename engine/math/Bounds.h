@@ -24,6 +24,9 @@ struct Bounds {
     Vector3 a = min(), b = max(), c = o.min(), d = o.max();
     return a.x <= d.x && b.x >= c.x && a.y <= d.y && b.y >= c.y && a.z <= d.z && b.z >= c.z;
   }
+  // Tolerant, as the vectors compare.
+  bool operator==(const Bounds& o) const { return center == o.center && extents == o.extents; }
+  bool operator!=(const Bounds& o) const { return !(*this == o); }
   void Encapsulate(const Vector3& p) {
     Vector3 a = min(), b = max();
     SetMinMax({std::min(a.x, p.x), std::min(a.y, p.y), std::min(a.z, p.z)},

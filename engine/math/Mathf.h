@@ -36,6 +36,35 @@ struct Mathf {
     return current + (target > current ? maxDelta : -maxDelta);
   }
   static float Sign(float f) { return f >= 0.0f ? 1.0f : -1.0f; }
+
+  // One step of a critically damped spring from `current` toward `target`: it gets there in
+  // about `smoothTime` seconds without passing it. `currentVelocity` carries the speed from
+  // step to step; `maxSpeed` caps it. A step of no time changes nothing, and a smooth time of
+  // (nearly) nothing lands on the target at once, so the step never yields NaN.
+  static float SmoothDamp(float current, float target, float& currentVelocity, float smoothTime,
+                          float maxSpeed, float deltaTime) {
+    if (!(deltaTime > 0.0f)) return current;
+    if (!(smoothTime > 1e-4f)) {
+      currentVelocity = 0.0f;
+      return target;
+    }
+    const float omega = 2.0f / smoothTime;
+    const float x = omega * deltaTime;
+    // A close fit of exp(-x) that stays positive for any x.
+    const float decay = 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);
+    const float maxChange = maxSpeed * smoothTime;
+    const float change = Clamp(current - target, -maxChange, maxChange);
+    const float aim = current - change;
+    const float temp = (currentVelocity + omega * change) * deltaTime;
+    currentVelocity = (currentVelocity - omega * temp) * decay;
+    float output = aim + (change + temp) * decay;
+    // Never past the target: stop on it.
+    if ((target - current > 0.0f) == (output > target)) {
+      output = target;
+      currentVelocity = 0.0f;
+    }
+    return output;
+  }
 };
 
 }  // namespace engine
