@@ -5,7 +5,8 @@
 # manifest, the descriptor set of its messages, the game's data files, then an Android
 # package), and boots it with the player in Android mode from a fresh data folder: extraction
 # with its progress, patch selection, the manifest load, Main.main, a message encoded and
-# decoded with pb, a "LoadingEnd", a login panel loaded from the "UI/Login" bundle with its script table (Awake,
+# decoded with pb, a "LoadingEnd", a 1,000-entry scroll list from the "UI/List" bundle paged
+# with Next (its centred entries logged), a login panel loaded from the "UI/Login" bundle with its script table (Awake,
 # Start, a few Updates, a click on its button, the bundle's unload), a reboot asked for by the
 # scripts, Main.main again, and a quit. Exits 0 when all of that happened without an error
 # line, 1 otherwise. With WINDOW=1 in the environment the player also shows the game in a
@@ -58,6 +59,12 @@ expect "set AssetBundleManifestObject"
 expect "demo: Main.main"
 expect "demo: pb round trip, "
 expect "[loading] done"
+expect "demo: list of 1000 entries with 4 items"
+expect "demo: centred entry 2"
+expect "demo: Next -> entry 3"
+expect "demo: centred entry 3"
+expect "demo: Next -> entry 5"
+expect "demo: centred entry 5"
 expect "demo: panel Awake"
 expect "demo: panel Start"
 expect "demo: panel Update"

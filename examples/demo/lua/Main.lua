@@ -1,9 +1,11 @@
 -- The demo game's entry point: the start of scripts runs this file, then calls Main.main.
 --
--- First boot: show the title, take the loading panel down, show the login panel until it has
--- been clicked and unloaded, then ask for a reboot (as a game does after applying a patch).
+-- First boot: show the title, take the loading panel down, page through a long list, show the
+-- login panel until it has been clicked and unloaded, then ask for a reboot (as a game does
+-- after applying a patch).
 -- Second boot: say so and quit.
 require "Game"
+require "ListDemo"
 require "LoginPanel"
 require "Messages"
 
@@ -21,10 +23,12 @@ function Main.main()
     Game.Greet("first boot")
     Messages.RoundTrip()
     Tools.SendMessageCommand(NotiConst.LOADING_END, "")
-    LoginPanel.Show(function()
-      Tools.WriteAllText(flag, "rebooting")
-      Debug.Log("demo: asking for a reboot")
-      Tools.SendMessageCommand(NotiConst.REBOOT_GAME, "")
+    ListDemo.Show(function()
+      LoginPanel.Show(function()
+        Tools.WriteAllText(flag, "rebooting")
+        Debug.Log("demo: asking for a reboot")
+        Tools.SendMessageCommand(NotiConst.REBOOT_GAME, "")
+      end)
     end)
   end
 end
