@@ -1,12 +1,13 @@
 // The recycling scroll list's frame cost: a list of 100,000 entries, 10 units high in a 720-unit
-// viewport (a pool of 73 items), flung from end to end and back by repeated quick drags through
-// the event system, whole frames of the engine. Against it, in the same run, a hand-written
-// loop that does the same work per frame as the list did (recorded frame by frame): move the
-// content, and for each entry given out move its item, activate it and make one lua_pcall of
-// the same Lua function with the item and the entry. Then the same flings over 1,000 entries
-// against 100,000 (the cost must not grow with the length), and, once the pool exists, the
-// objects created and heap allocations per frame (counted by this program's operator new).
-// Each line: "name: ours X, limit Y, ratio Z (target <= T)".
+// viewport (a pool of 73 items), flung from end to end and back by repeated quick drags of the
+// mouse through the event system, whole frames of the engine. The limit, in the same run and
+// the same scene: the list disabled and a hand-written component that does, in its late update,
+// the same work per frame as the list did (recorded frame by frame): move the content, and for
+// each entry given out move its item, activate it and make one lua_pcall of the same Lua
+// function with the item and the entry; the same input is injected. Then the same flings over
+// 1,000 entries against 100,000 (the cost must not grow with the length), and, once the pool
+// exists, the objects created and heap allocations per frame (counted by this program's
+// operator new). Each line: "name: ours X, limit Y, ratio Z (target <= T)".
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -112,41 +113,76 @@ void PlainStep() { engine::Player::Step(kFrameTime); }
 
 // One quick drag of `dy` screen units in 6 frames, released moving, then 30 frames of coasting.
 void Fling(List& l, float dy, const Step& step) {
-  l.es->InjectPointerDown(0, kCentre);
+  constexpr int kMouse = engine::EventSystem::kMousePointer;
+  l.es->InjectPointerDown(kMouse, kCentre);
   step();
   const Vector2 begin = kCentre + Vector2(0, dy > 0 ? 10.0f : -10.0f);
-  l.es->InjectPointerMove(0, begin);
+  l.es->InjectPointerMove(kMouse, begin);
   step();
   for (int i = 1; i <= 6; ++i) {
-    l.es->InjectPointerMove(0, begin + Vector2(0, dy * static_cast<float>(i) / 6));
+    l.es->InjectPointerMove(kMouse, begin + Vector2(0, dy * static_cast<float>(i) / 6));
     step();
   }
-  l.es->InjectPointerUp(0, begin + Vector2(0, dy));
-  for (int i = 0; i < 30; ++i) step();
+  l.es->InjectPointerUp(kMouse, begin + Vector2(0, dy));
+  step();
+  l.es->InjectPointerMove(kMouse, kCentre);  // back for the next one, without a press
+  for (int i = 0; i < 29; ++i) step();
 }
 
-// End to end and back: flings down until the end is reached, then up to the top.
-int EndToEnd(List& l, const Step& step) {
-  int flings = 0;
+// End to end and back: flings down until the end is reached, then up to the top; the
+// directions flung.
+std::vector<float> EndToEnd(List& l, const Step& step) {
+  std::vector<float> plan;
   const float bottom = l.sr->content()->sizeDelta().y - 720 - 1;
-  while (l.sr->content()->anchoredPosition().y < bottom && flings < 10000) {
-    Fling(l, 600, step);
-    ++flings;
+  while (l.sr->content()->anchoredPosition().y < bottom && plan.size() < 10000) {
+    Fling(l, 300, step);
+    plan.push_back(300);
   }
-  while (l.sr->content()->anchoredPosition().y > 1 && flings < 20000) {
-    Fling(l, -600, step);
-    ++flings;
+  while (l.sr->content()->anchoredPosition().y > 1 && plan.size() < 20000) {
+    Fling(l, -300, step);
+    plan.push_back(-300);
   }
-  return flings;
+  return plan;
 }
+
+// The limit's frame work: what the list did in each frame of the recorded pass, by hand.
+class Replay : public engine::Behaviour {
+ public:
+  Replay() { SetHooks(kLateUpdate); }
+  void LateUpdate() override {
+    if (!trace || at >= trace->size()) return;
+    const Frame& f = (*trace)[at++];
+    content->set_anchoredPosition(f.content);
+    for (int k : f.entries) {
+      const size_t slot = static_cast<size_t>(k % static_cast<int>(items.size()));
+      engine::GameObject* go = items[slot];
+      go->transform()->set_localPosition({200, -(static_cast<float>(k) + 0.5f) * 10, 0});
+      go->SetActive(true);
+      lua_rawgeti(L, LUA_REGISTRYINDEX, fillRef);
+      lua_rawgeti(L, LUA_REGISTRYINDEX, itemRefs[slot]);
+      lua_pushinteger(L, k + 1);
+      if (lua_pcall(L, 2, 0, 0) != 0) {
+        std::fprintf(stderr, "fill failed: %s\n", lua_tostring(L, -1));
+        lua_pop(L, 1);
+      }
+    }
+  }
+  const std::vector<Frame>* trace = nullptr;
+  size_t at = 0;
+  engine::RectTransform* content = nullptr;
+  std::vector<engine::GameObject*> items;
+  std::vector<int> itemRefs;
+  lua_State* L = nullptr;
+  int fillRef = LUA_NOREF;
+};
 
 // A fixed number of flings, the same for any length (the 1,000-entry list turns at its ends).
 void Flings(List& l, int n) {
-  float dir = 600;
+  float dir = 300;
   for (int i = 0; i < n; ++i) {
     const float y = l.sr->content()->anchoredPosition().y;
-    if (y > l.sr->content()->sizeDelta().y - 2000) dir = -600;
-    if (y < 1000) dir = 600;
+    if (y > l.sr->content()->sizeDelta().y - 2000) dir = -300;
+    if (y < 1000) dir = 300;
     Fling(l, dir, PlainStep);
   }
 }
@@ -179,62 +215,50 @@ int main() {
     seen = now;
     trace.push_back(std::move(f));
   };
-  const int flings = EndToEnd(l, recordedStep);
+  const std::vector<float> plan = EndToEnd(l, recordedStep);
   size_t filledTotal = 0;
   for (const Frame& f : trace) filledTotal += f.entries.size();
 
-  // The limit: the same work per frame by hand. The items' userdata are held in the registry
-  // (made once), the function is the same `fill`.
-  std::vector<engine::GameObject*> items;
-  std::vector<int> itemRefs;
+  // The hand-written side, in the same scene: the items' userdata held in the registry (made
+  // once), the same function `fill`.
+  auto* replay = engine::GameObject::Create("Replay")->AddComponent<Replay>();
+  replay->trace = &trace;
+  replay->content = l.sr->content();
+  replay->L = L;
   for (int i = 0; i < l.sr->itemCount(); ++i) {
-    items.push_back(l.sr->item(i));
-    script::Push(L, items.back());
-    itemRefs.push_back(luaL_ref(L, LUA_REGISTRYINDEX));
+    replay->items.push_back(l.sr->item(i));
+    script::Push(L, replay->items.back());
+    replay->itemRefs.push_back(luaL_ref(L, LUA_REGISTRYINDEX));
   }
   lua_getglobal(L, "fill");
-  const int fillRef = luaL_ref(L, LUA_REGISTRYINDEX);
+  replay->fillRef = luaL_ref(L, LUA_REGISTRYINDEX);
   l.vm->DoString("sr.changeCallback = fill");
-  engine::RectTransform* content = l.sr->content();
-  const int pool = l.sr->itemCount();
-  const float h = 10;
-  auto handWritten = [&] {
-    for (const Frame& f : trace) {
-      content->set_anchoredPosition(f.content);
-      for (int k : f.entries) {
-        const int slot = k % pool;
-        engine::GameObject* go = items[static_cast<size_t>(slot)];
-        go->transform()->set_localPosition({200, -(k + 0.5f) * h, 0});
-        go->SetActive(true);
-        lua_rawgeti(L, LUA_REGISTRYINDEX, fillRef);
-        lua_rawgeti(L, LUA_REGISTRYINDEX, itemRefs[static_cast<size_t>(slot)]);
-        lua_pushinteger(L, k + 1);
-        if (lua_pcall(L, 2, 0, 0) != 0) {
-          std::fprintf(stderr, "fill failed: %s\n", lua_tostring(L, -1));
-          lua_pop(L, 1);
-        }
-      }
-    }
+  replay->set_enabled(false);
+
+  // Both run the same input from the same place; each round alternates them.
+  auto run = [&](bool ours) {
+    l.vm->DoString("sr:RefreshList(0)");
+    l.sr->set_enabled(ours);
+    replay->set_enabled(!ours);
+    replay->at = 0;
+    engine::Player::StepFrames(2, kFrameTime);
+    const int before = engine::Time::frameCount();
+    const auto t0 = Clock::now();
+    for (float dy : plan) Fling(l, dy, PlainStep);
+    return Seconds(t0) / (engine::Time::frameCount() - before);
   };
-  auto ours = [&] { EndToEnd(l, PlainStep); };
   double bestOurs = 1e30, bestLimit = 1e30;
-  size_t oursFrames = 0;
   for (int round = 0; round < kRounds; ++round) {
-    const uint64_t before = engine::Time::frameCount();
-    auto t0 = Clock::now();
-    ours();
-    const double s = Seconds(t0);
-    oursFrames = static_cast<size_t>(engine::Time::frameCount() - before);
-    bestOurs = std::min(bestOurs, s / static_cast<double>(oursFrames));
-    t0 = Clock::now();
-    handWritten();
-    bestLimit = std::min(bestLimit, Seconds(t0) / static_cast<double>(trace.size()));
+    bestOurs = std::min(bestOurs, run(true));
+    bestLimit = std::min(bestLimit, run(false));
   }
+  l.sr->set_enabled(true);
+  replay->set_enabled(false);
   const double ratio = bestOurs / bestLimit;
-  std::printf("100,000-entry list flung end to end (%d flings, %zu frames, %zu entries filled): ours %.2f us per "
-              "frame, limit %.2f us (the same moves, activations and lua_pcalls by hand), ratio %.2f (target <= 1.50, "
+  std::printf("100,000-entry list flung end to end (%zu flings, %zu frames, %zu entries filled): ours %.2f us per "
+              "frame, limit %.2f us (the same frames with the list's work done by hand), ratio %.2f (target <= 1.50, "
               "best of %d rounds interleaved)%s\n",
-              flings, trace.size(), filledTotal, bestOurs * 1e6, bestLimit * 1e6, ratio, kRounds,
+              plan.size(), trace.size(), filledTotal, bestOurs * 1e6, bestLimit * 1e6, ratio, kRounds,
               ratio <= 1.5 ? "" : "  ** over target **");
 
   // --- length: the same flings over 1,000 and 100,000 entries, interleaved.

@@ -457,30 +457,34 @@ void ZBScrollRect::FrameStep() {
   }
   if (m_ViewBounds != m_PrevViewBounds || m_ContentBounds != m_PrevContentBounds ||
       content->anchoredPosition() != m_PrevPosition) {
-    CallScript("a value-changed listener", [&] { m_OnValueChanged.Invoke(normalizedPosition()); });
+    // The bounds are current here (taken at the start, and again by any move since).
+    const Vector2 normalized(NormalizedOnAxis(0), NormalizedOnAxis(1));
+    CallScript("a value-changed listener", [&] { m_OnValueChanged.Invoke(normalized); });
     UpdatePrevData();
   }
 }
 
+float ZBScrollRect::NormalizedOnAxis(int axis) const {
+  const float cSize = Axis(m_ContentBounds.size(), axis), vSize = Axis(m_ViewBounds.size(), axis);
+  const float vMin = Axis(m_ViewBounds.min(), axis), cMin = Axis(m_ContentBounds.min(), axis);
+  if (cSize <= vSize) return vMin > cMin ? 1.0f : 0.0f;
+  return (vMin - cMin) / (cSize - vSize);
+}
+
 float ZBScrollRect::horizontalNormalizedPosition() {
   UpdateBounds();
-  const Vector3 cSize = m_ContentBounds.size(), vSize = m_ViewBounds.size();
-  const float vMin = m_ViewBounds.min().x, cMin = m_ContentBounds.min().x;
-  if (cSize.x <= vSize.x) return vMin > cMin ? 1.0f : 0.0f;
-  return (vMin - cMin) / (cSize.x - vSize.x);
+  return NormalizedOnAxis(0);
 }
 
 float ZBScrollRect::verticalNormalizedPosition() {
   UpdateBounds();
-  const Vector3 cSize = m_ContentBounds.size(), vSize = m_ViewBounds.size();
-  const float vMin = m_ViewBounds.min().y, cMin = m_ContentBounds.min().y;
-  if (cSize.y <= vSize.y) return vMin > cMin ? 1.0f : 0.0f;
-  return (vMin - cMin) / (cSize.y - vSize.y);
+  return NormalizedOnAxis(1);
 }
 
+// One bounds update serves both axes: the second would find the same bounds.
 Vector2 ZBScrollRect::normalizedPosition() {
-  const float h = horizontalNormalizedPosition();
-  return {h, verticalNormalizedPosition()};
+  UpdateBounds();
+  return {NormalizedOnAxis(0), NormalizedOnAxis(1)};
 }
 
 void ZBScrollRect::set_normalizedPosition(const Vector2& v) {

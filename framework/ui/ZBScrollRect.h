@@ -186,6 +186,8 @@ class ZBScrollRect : public engine::UIBehaviour,
   void Place(int entry);
   // Limits a settling move so that the content stays inside the view (enabled axes).
   engine::Vector2 KeepInside(engine::Vector2 move, const engine::Vector2& delta) const;
+  // The normalized position on an axis from the bounds as they are.
+  float NormalizedOnAxis(int axis) const;
   int PerLine() const { return itemNumber < 1 ? 1 : itemNumber; }
   template <class F>
   void CallScript(const char* what, F&& call);
