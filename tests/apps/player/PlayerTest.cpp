@@ -318,7 +318,7 @@ TEST(Player, BootsTheDemoThroughARebootToItsQuitAndShowsTheLoadingPanel) {
     EXPECT_TRUE(HasLine(r, line)) << line << "\n" << r.out;
   // Plain lines when the output is no terminal: the status text and the slider's percentage.
   EXPECT_TRUE(HasLine(r, "[loading] 0%")) << r.out;
-  EXPECT_TRUE(HasLine(r, "[loading] 正在解压:(63%) 63%")) << r.out;  // 12 of the 19 files
+  EXPECT_TRUE(HasLine(r, "[loading] 正在解压:(60%) 60%")) << r.out;  // 12 of the 20 files
   EXPECT_EQ(CountLines(r, "[loading] done"), 1u) << "the scripts' LoadingEnd takes the panel down\n" << r.out;
   EXPECT_EQ(r.out.find("[error]"), std::string::npos) << r.out;
 
@@ -349,7 +349,7 @@ TEST(Player, AnUpdateKeyIsReadAtStartAndRefusesAnUnsignedList) {
                         "--update", "--update-url", server.baseUrl() + "/", "--update-key", (scratch / "k.pub").string()});
   EXPECT_EQ(r.status, 6) << r.out;
   EXPECT_NE(r.out.find("update lists must be signed"), std::string::npos) << r.out;
-  EXPECT_TRUE(HasLine(r, "[loading] 更新失败!>files.txt.sig 63%")) << r.out;  // the slider where extraction left it
+  EXPECT_TRUE(HasLine(r, "[loading] 更新失败!>files.txt.sig 60%")) << r.out;  // the slider where extraction left it
   EXPECT_EQ(r.out.find("demo: Main.main"), std::string::npos) << r.out;
 }
 
