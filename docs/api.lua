@@ -2221,6 +2221,92 @@ function ZBNativeBridge.SendToSdk(p1) end
 ---@param p1 string
 function ZBNativeBridge:OnResult(p1) end
 
+---@class ZBScrollRect : UIBehaviour
+---@field itemTemplate Object?
+---@field itemSpace Vector2
+---@field totalCount integer
+---@field itemNumber integer
+---@field centerOnChild boolean
+---@field padding Vector2
+---@field content RectTransform?
+---@field horizontal boolean
+---@field vertical boolean
+---@field movementType integer
+---@field elasticity number
+---@field inertia boolean
+---@field decelerationRate number
+---@field scrollSensitivity number
+---@field viewport RectTransform?
+---@field velocity Vector2
+---@field normalizedPosition Vector2
+---@field horizontalNormalizedPosition number
+---@field verticalNormalizedPosition number
+---@field minWidth number read only
+---@field preferredWidth number read only
+---@field flexibleWidth number read only
+---@field minHeight number read only
+---@field preferredHeight number read only
+---@field flexibleHeight number read only
+---@field layoutPriority integer read only
+---@field onCenter function
+---@field createCallback function
+---@field changeCallback function
+ZBScrollRect = {}
+
+---@enum ZBScrollRect.MovementType
+ZBScrollRect.MovementType = {
+  Unrestricted = 0,
+  Elastic = 1,
+  Clamped = 2,
+}
+
+---@overload fun(self: ZBScrollRect, p1: integer)
+function ZBScrollRect:RefreshList() end
+
+---@return integer
+function ZBScrollRect:Next() end
+
+---@return integer
+function ZBScrollRect:Previous() end
+
+---@param p1 Vector2
+function ZBScrollRect:handleScrollRectValueChange(p1) end
+
+---@param p1 integer
+function ZBScrollRect:Rebuild(p1) end
+
+function ZBScrollRect:LayoutComplete() end
+
+function ZBScrollRect:GraphicUpdateComplete() end
+
+---@return boolean
+function ZBScrollRect:IsActive() end
+
+function ZBScrollRect:StopMovement() end
+
+---@param p1 PointerEventData
+function ZBScrollRect:OnScroll(p1) end
+
+---@param p1 PointerEventData
+function ZBScrollRect:OnInitializePotentialDrag(p1) end
+
+---@param p1 PointerEventData
+function ZBScrollRect:OnBeginDrag(p1) end
+
+---@param p1 PointerEventData
+function ZBScrollRect:OnEndDrag(p1) end
+
+---@param p1 PointerEventData
+function ZBScrollRect:OnDrag(p1) end
+
+function ZBScrollRect:CalculateLayoutInputHorizontal() end
+
+function ZBScrollRect:CalculateLayoutInputVertical() end
+
+function ZBScrollRect:SetLayoutHorizontal() end
+
+function ZBScrollRect:SetLayoutVertical() end
+
 -- Only with the test kit (hostwerk-player --test-kit or --test).
 ---@class ZBSpriteSheet : Behaviour
 ---@field sprites any[]
