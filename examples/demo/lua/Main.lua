@@ -1,7 +1,7 @@
 -- The demo game's entry point: the start of scripts runs this file, then calls Main.main.
 --
--- First boot: show the title, take the loading panel down, page through a long list, show the
--- login panel until it has been clicked and unloaded, then ask for a reboot (as a game does
+-- First boot: show the title, take the loading panel down, show the login panel until it has
+-- been clicked and unloaded, page through a long list, then ask for a reboot (as a game does
 -- after applying a patch).
 -- Second boot: say so and quit.
 require "Game"
@@ -23,8 +23,8 @@ function Main.main()
     Game.Greet("first boot")
     Messages.RoundTrip()
     Tools.SendMessageCommand(NotiConst.LOADING_END, "")
-    ListDemo.Show(function()
-      LoginPanel.Show(function()
+    LoginPanel.Show(function()
+      ListDemo.Show(function()
         Tools.WriteAllText(flag, "rebooting")
         Debug.Log("demo: asking for a reboot")
         Tools.SendMessageCommand(NotiConst.REBOOT_GAME, "")
