@@ -171,13 +171,20 @@ void Refresh() {
   }
   // Overlays above camera and world canvases; then the higher sorting order; then nested
   // canvases above the canvas they are in.
-  std::stable_sort(s.lists.begin(), s.lists.begin() + static_cast<long>(s.used), [](const CanvasList& a, const CanvasList& b) {
+  // A stable insertion sort: std::stable_sort takes a heap buffer on every refresh, and a
+  // frame of pointer input must not allocate. There are few canvases.
+  const auto above = [](const CanvasList& a, const CanvasList& b) {
     if (a.overlay != b.overlay) return a.overlay;
     if (a.sortingOrder != b.sortingOrder) return a.sortingOrder > b.sortingOrder;
     if (!a.overlay && a.camera && b.camera && a.camera->depth() != b.camera->depth())
       return a.camera->depth() > b.camera->depth();
     return a.nesting > b.nesting;
-  });
+  };
+  const auto first = s.lists.begin();
+  for (size_t i = 1; i < s.used; ++i) {
+    const auto at = first + static_cast<long>(i);
+    std::rotate(std::upper_bound(first, at, *at, above), at, at + 1);
+  }
   for (size_t i = 0; i < s.used; ++i) {
     CanvasList& list = s.lists[i];
     list.areas.clear();
