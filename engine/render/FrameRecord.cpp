@@ -24,6 +24,12 @@ const CameraPass* FrameRecord::PassOf(const Camera* camera) const {
 void FrameRecord::Begin(int frame) {
   frame_ = frame;
   count_ = 0;
+  labelCount_ = 0;
+}
+
+void FrameRecord::AppendLabel(const LabelRecord& label) {
+  if (labelCount_ == labels_.size()) labels_.emplace_back();
+  labels_[labelCount_++] = label;
 }
 
 void FrameRecord::Append(const CameraPass& pass) {

@@ -16,12 +16,18 @@
 // gathered in: renderers in the order they were made, then canvases in the order they were
 // enabled. Every record refers to engine objects through weak handles: an object destroyed
 // since reads as empty.
+//
+// Beside the passes, a frame keeps the labels the immediate-mode GUI drew in it (GUI.h), in
+// the order they were drawn.
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "engine/core/Object.h"
+#include "engine/math/Color.h"
 #include "engine/math/Matrix4x4.h"
+#include "engine/math/Rect.h"
 #include "engine/math/Vector4.h"
 #include "engine/render/RenderSettings.h"
 
@@ -77,6 +83,14 @@ struct CameraPass {
   void Clear();
 };
 
+// A GUI label: screen pixels from the top left.
+struct LabelRecord {
+  std::string text;
+  Rect position;
+  int fontSize = 0;  // 0: the default size
+  Color color;       // the style's text colour tinted by the GUI colour
+};
+
 class FrameRecord {
  public:
   // Time::frameCount() of the frame.
@@ -86,16 +100,20 @@ class FrameRecord {
   int CountPasses(const Camera* camera) const;
   // The first pass of `camera`, or null.
   const CameraPass* PassOf(const Camera* camera) const;
+  std::span<const LabelRecord> labels() const { return {labels_.data(), labelCount_}; }
 
   // For the backend that keeps records: starts the record over for `frame`, keeping room.
   void Begin(int frame);
   // A copy of `pass` appended to the record.
   void Append(const CameraPass& pass);
+  void AppendLabel(const LabelRecord& label);
 
  private:
   int frame_ = -1;
   std::vector<CameraPass> passes_;  // the first count_ are this frame's; the rest keep room
   size_t count_ = 0;
+  std::vector<LabelRecord> labels_;  // the same: the first labelCount_ are this frame's
+  size_t labelCount_ = 0;
 };
 
 }  // namespace engine

@@ -43,12 +43,50 @@ void CheckCount(size_t count, size_t vertices, const char* key) {
                              std::to_string(vertices) + " vertices (0 or one per vertex)");
 }
 
+// "boneWeights": per vertex one to four [bone, weight] pairs, each bone below `bones`.
+std::vector<BoneWeight> Weights(const json& j, size_t vertices, size_t bones) {
+  std::vector<BoneWeight> out;
+  auto it = j.find("boneWeights");
+  if (it == j.end()) return out;
+  if (!it->is_array()) throw std::runtime_error("\"boneWeights\" must be an array");
+  CheckCount(it->size(), vertices, "boneWeights");
+  out.reserve(it->size());
+  for (size_t i = 0; i < it->size(); ++i) {
+    const json& v = (*it)[i];
+    const std::string at = "boneWeights[" + std::to_string(i) + "]";
+    if (!v.is_array() || v.empty() || v.size() > 4)
+      throw std::runtime_error(at + " must be 1 to 4 [bone, weight] pairs");
+    BoneWeight w;
+    float sum = 0;
+    for (size_t k = 0; k < v.size(); ++k) {
+      const json& pair = v[k];
+      const std::string pairAt = at + "[" + std::to_string(k) + "]";
+      if (!pair.is_array() || pair.size() != 2 || !pair[0].is_number_integer() || !pair[1].is_number() ||
+          !std::isfinite(pair[1].get<double>()))
+        throw std::runtime_error(pairAt + " must be [bone, weight]");
+      const int64_t bone = pair[0].get<int64_t>();
+      if (bone < 0 || bone >= static_cast<int64_t>(bones))
+        throw std::runtime_error(pairAt + " names bone " + std::to_string(bone) + ", but there are " + std::to_string(bones) +
+                                 " bind poses");
+      const double weight = pair[1].get<double>();
+      if (weight < 0) throw std::runtime_error(pairAt + " has a negative weight");
+      w.boneIndex[k] = static_cast<int>(bone);
+      w.weight[k] = static_cast<float>(weight);
+      sum += w.weight[k];
+    }
+    if (!(sum > 0)) throw std::runtime_error(at + " weighs nothing (its weights add up to 0)");
+    out.push_back(w);
+  }
+  return out;
+}
+
 void Read(const json& j, Mesh& mesh) {
   if (!j.is_object()) throw std::runtime_error("a mesh is a JSON object");
   const auto vertices = Points<3>(j, "vertices");
   const auto normals = Points<3>(j, "normals");
   const auto uv = Points<2>(j, "uv");
   const auto colors = Points<4>(j, "colors");
+  const auto bindposes = Points<16>(j, "bindposes");
   CheckCount(normals.size(), vertices.size(), "normals");
   CheckCount(uv.size(), vertices.size(), "uv");
   CheckCount(colors.size(), vertices.size(), "colors");
@@ -63,6 +101,7 @@ void Read(const json& j, Mesh& mesh) {
       triangles.push_back(static_cast<int>(x.get<int64_t>()));
     }
   }
+  std::vector<BoneWeight> weights = Weights(j, vertices.size(), bindposes.size());
   std::vector<Vector3> v3;
   for (auto& p : vertices) v3.push_back({p[0], p[1], p[2]});
   mesh.set_vertices(std::move(v3));
@@ -76,6 +115,15 @@ void Read(const json& j, Mesh& mesh) {
   for (auto& p : colors) c4.push_back({p[0], p[1], p[2], p[3]});
   mesh.set_colors(std::move(c4));
   mesh.set_triangles(std::move(triangles));
+  std::vector<Matrix4x4> poses;
+  for (auto& p : bindposes) {
+    Matrix4x4 m;
+    for (int row = 0; row < 4; ++row)
+      for (int col = 0; col < 4; ++col) m.m[col][row] = p[static_cast<size_t>(row * 4 + col)];
+    poses.push_back(m);
+  }
+  mesh.set_bindposes(std::move(poses));
+  mesh.set_boneWeights(std::move(weights));
   mesh.RecalculateBounds();
 }
 }  // namespace
@@ -92,6 +140,26 @@ bool Mesh::set_colors(std::vector<Color> v) {
   return true;
 }
 
+bool Mesh::SetColors(std::span<const Color> v) {
+  if (!v.empty() && v.size() != vertices_.size()) return false;
+  colors_.assign(v.begin(), v.end());
+  return true;
+}
+
+bool BoneWeight::operator==(const BoneWeight& o) const {
+  return std::equal(std::begin(boneIndex), std::end(boneIndex), std::begin(o.boneIndex)) &&
+         std::equal(std::begin(weight), std::end(weight), std::begin(o.weight));
+}
+
+bool Mesh::set_boneWeights(std::vector<BoneWeight> w) {
+  if (!w.empty() && w.size() != vertices_.size()) return false;
+  for (const BoneWeight& b : w)
+    for (int k = 0; k < 4; ++k)
+      if (b.boneIndex[k] < 0 || !(b.weight[k] >= 0) || !std::isfinite(b.weight[k])) return false;
+  boneWeights_ = std::move(w);
+  return true;
+}
+
 Mesh::Mesh(const Mesh& other)
     : Object(other.name()),
       vertices_(other.vertices_),
@@ -99,6 +167,8 @@ Mesh::Mesh(const Mesh& other)
       uv_(other.uv_),
       colors_(other.colors_),
       triangles_(other.triangles_),
+      bindposes_(other.bindposes_),
+      boneWeights_(other.boneWeights_),
       bounds_(other.bounds_) {}
 
 bool Mesh::set_triangles(std::vector<int> t) {
@@ -127,6 +197,8 @@ void Mesh::Clear() {
   uv_.clear();
   colors_.clear();
   triangles_.clear();
+  bindposes_.clear();
+  boneWeights_.clear();
   bounds_ = Bounds();
 }
 

@@ -17,6 +17,8 @@ void NullRenderer::DrawPass(int frame, const CameraPass& pass) { Open(frame).App
 
 void NullRenderer::EndFrame(int frame) { Open(frame); }
 
+void NullRenderer::DrawLabel(int frame, const LabelRecord& label) { Open(frame).AppendLabel(label); }
+
 const FrameRecord* NullRenderer::Frame(int ago) const {
   if (ago < 0 || ago >= kept_) return nullptr;
   return &ring_[static_cast<size_t>((newest_ - ago + kFramesKept) % kFramesKept)];

@@ -18,6 +18,7 @@ class NullRenderer final : public RenderBackend {
   void set_convention(ProjectionConvention c) { convention_ = c; }
   void DrawPass(int frame, const CameraPass& pass) override;
   void EndFrame(int frame) override;
+  void DrawLabel(int frame, const LabelRecord& label) override;
 
   // Frames kept, at most kFramesKept; a frame that drew no pass is kept too.
   int frameCount() const { return kept_; }

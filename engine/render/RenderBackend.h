@@ -28,6 +28,9 @@ class RenderBackend {
   // The frame loop's rendering of `frame` is over (explicit renders may still follow it, in
   // the same frame, from later passes of the loop).
   virtual void EndFrame(int frame) = 0;
+  // A label of the immediate-mode GUI (GUI.h), drawn over everything of `frame`; the record
+  // lives only for the call. A backend without text drawing leaves it.
+  virtual void DrawLabel(int frame, const LabelRecord& label) {}
 
   // The installed backend; a null renderer unless another was installed.
   static RenderBackend& current();
