@@ -1455,6 +1455,11 @@ ShadowMapCamera = {}
 ---@param p1 Projector?
 function ShadowMapCamera:SetProjector(p1) end
 
+---@class ShowFps : Behaviour
+---@field f_UpdateInterval number
+---@field str string
+ShowFps = {}
+
 ---@class SkinnedMeshRenderer : Renderer
 ---@field sharedMesh Object?
 ---@field rootBone Object?

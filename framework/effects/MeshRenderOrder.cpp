@@ -1,0 +1,17 @@
+#include "framework/effects/MeshRenderOrder.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/SavedFields.h"
+#include "engine/render/MeshRenderer.h"
+
+HOSTWERK_COMPONENT(MeshRenderOrder, engine::Behaviour, engine::Field("order", &MeshRenderOrder::order));
+
+void MeshRenderOrder::OnEnable() {
+  engine::MeshRenderer* r = gameObject()->GetComponent<engine::MeshRenderer>();
+  if (!r) {
+    engine::Log::Warning("MeshRenderOrder on '" + gameObject()->name() + "': no MeshRenderer to order");
+    return;
+  }
+  r->set_sortingOrder(order);
+}

@@ -1,0 +1,15 @@
+#include "framework/effects/SpeedLine.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/SavedFields.h"
+#include "engine/core/Transform.h"
+
+HOSTWERK_COMPONENT(SpeedLine, engine::Behaviour);
+
+void SpeedLine::FixedUpdate() {
+  if (++count <= MaxCount) return;
+  count = 0;
+  engine::Vector3 s = transform()->localScale();
+  s.x = -s.x;
+  transform()->set_localScale(s);
+}
