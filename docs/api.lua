@@ -1001,6 +1001,11 @@ Mesh = {}
 ---@field mesh Mesh?
 MeshFilter = {}
 
+-- Only with the test kit (hostwerk-player --test-kit or --test).
+---@class MeshRenderOrder : Behaviour
+---@field order integer
+MeshRenderOrder = {}
+
 ---@class MeshRenderer : Renderer
 MeshRenderer = {}
 
@@ -1495,6 +1500,10 @@ function SliderEvent:RemoveAllListeners() end
 ---@param p1 number
 function SliderEvent:Invoke(p1) end
 
+-- Only with the test kit (hostwerk-player --test-kit or --test).
+---@class SpeedLine : Behaviour
+SpeedLine = {}
+
 ---@class Sprite : Object
 ---@field texture Texture2D? read only
 ---@field rect Rect read only
@@ -1505,6 +1514,16 @@ Sprite = {}
 -- Only with the test kit (hostwerk-player --test-kit or --test).
 ---@class StartConfig : Behaviour
 StartConfig = {}
+
+-- Only with the test kit (hostwerk-player --test-kit or --test).
+---@class TengEffect : Behaviour
+---@field teng1 Object?
+---@field teng2 Object?
+---@field teng3 Object?
+---@field startTime1 number
+---@field startTime2 number
+---@field startTime3 number
+TengEffect = {}
 
 -- Only with the test kit (hostwerk-player --test-kit or --test).
 ---@class TestKit
@@ -2006,6 +2025,20 @@ function UISpriteConfig:AddSprite(p1) end
 ---@return integer
 function UISpriteConfig:Count() end
 
+-- Only with the test kit (hostwerk-player --test-kit or --test).
+---@class UVAnim : Behaviour
+---@field matIndex integer
+---@field textureName string
+---@field xSpeed number
+---@field ySpeed number
+UVAnim = {}
+
+-- Only with the test kit (hostwerk-player --test-kit or --test).
+---@class UVScale : Behaviour
+---@field renderers any[]
+---@field scales any[]
+UVScale = {}
+
 ---@class UrlFetch : AsyncOperation
 ---@field url string read only
 ---@field text string read only
@@ -2212,6 +2245,11 @@ function ZBGuideHelper:tryClick(p1) end
 ZBItemCloner = {}
 
 function ZBItemCloner:refresh() end
+
+-- Only with the test kit (hostwerk-player --test-kit or --test).
+---@class ZBLiuGuang : Behaviour
+---@field rangeSeconds number
+ZBLiuGuang = {}
 
 ---@class ZBNativeBridge : Behaviour
 ---@field NAME string constant
@@ -2461,3 +2499,20 @@ function ZIP2.checkFileSeparatorChar(p1) end
 ---@param p1 string
 ---@return string
 function ZIP2.checkDirectorSeparatorChar(p1) end
+
+-- Only with the test kit (hostwerk-player --test-kit or --test).
+---@class chanying : Behaviour
+---@field meshs any[]
+---@field material Object?
+---@field eulerAngle Vector3
+---@field size Vector3
+---@field xiaosanshij number
+---@field shichang number
+---@field jiange number
+chanying = {}
+
+-- Only with the test kit (hostwerk-player --test-kit or --test).
+---@class test : Behaviour
+---@field cube Object?
+---@field sphere Object?
+test = {}

@@ -4,6 +4,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/SavedFields.h"
 #include "engine/render/MeshRenderer.h"
+#include "script/ClassBuilder.h"
 
 HOSTWERK_COMPONENT(MeshRenderOrder, engine::Behaviour, engine::Field("order", &MeshRenderOrder::order));
 
@@ -15,3 +16,6 @@ void MeshRenderOrder::OnEnable() {
   }
   r->set_sortingOrder(order);
 }
+
+// Kept from the game's scripts; tests reach it through the test kit.
+HOSTWERK_WRAP(MeshRenderOrder, script::TestOnly) { cls.savedFields(); }

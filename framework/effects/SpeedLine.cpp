@@ -3,6 +3,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/SavedFields.h"
 #include "engine/core/Transform.h"
+#include "script/ClassBuilder.h"
 
 HOSTWERK_COMPONENT(SpeedLine, engine::Behaviour);
 
@@ -13,3 +14,6 @@ void SpeedLine::FixedUpdate() {
   s.x = -s.x;
   transform()->set_localScale(s);
 }
+
+// Kept from the game's scripts; tests reach it through the test kit.
+HOSTWERK_WRAP(SpeedLine, script::TestOnly) {}

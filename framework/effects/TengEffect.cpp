@@ -3,6 +3,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/SavedFields.h"
 #include "engine/core/Time.h"
+#include "script/ClassBuilder.h"
 
 HOSTWERK_COMPONENT(TengEffect, engine::Behaviour, engine::Field("teng1", &TengEffect::teng1),
                    engine::Field("teng2", &TengEffect::teng2), engine::Field("teng3", &TengEffect::teng3),
@@ -36,3 +37,6 @@ void TengEffect::Update() {
 }
 
 void TengEffect::OnDisable() { SetStages(false); }
+
+// Kept from the game's scripts; tests reach it through the test kit.
+HOSTWERK_WRAP(TengEffect, script::TestOnly) { cls.savedFields(); }

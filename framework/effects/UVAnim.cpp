@@ -6,6 +6,7 @@
 #include "engine/core/SavedFields.h"
 #include "engine/render/Material.h"
 #include "engine/render/Renderer.h"
+#include "script/ClassBuilder.h"
 
 HOSTWERK_COMPONENT(UVAnim, engine::Behaviour, engine::Field("matIndex", &UVAnim::matIndex),
                    engine::Field("textureName", &UVAnim::textureName), engine::Field("xSpeed", &UVAnim::xSpeed),
@@ -24,3 +25,6 @@ void UVAnim::Update() {
   offset.y += ySpeed;
   m->SetTextureOffset(textureName, offset);
 }
+
+// Kept from the game's scripts; tests reach it through the test kit.
+HOSTWERK_WRAP(UVAnim, script::TestOnly) { cls.savedFields(); }

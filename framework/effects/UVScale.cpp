@@ -8,6 +8,7 @@
 #include "engine/core/Transform.h"
 #include "engine/render/Material.h"
 #include "engine/render/Renderer.h"
+#include "script/ClassBuilder.h"
 
 HOSTWERK_COMPONENT(UVScale, engine::Behaviour, engine::Field("renderers", &UVScale::renderers),
                    engine::Field("scales", &UVScale::scales));
@@ -33,3 +34,6 @@ void UVScale::Update() {
     m->set_mainTextureScale({beforeScale * scales[i], m->mainTextureScale().y});
   }
 }
+
+// Kept from the game's scripts; tests reach it through the test kit.
+HOSTWERK_WRAP(UVScale, script::TestOnly) { cls.savedFields(); }

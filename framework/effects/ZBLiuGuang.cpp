@@ -9,6 +9,7 @@
 #include "engine/core/SavedFields.h"
 #include "engine/tween/PositionTween.h"
 #include "engine/ui/RawImage.h"
+#include "script/ClassBuilder.h"
 
 HOSTWERK_COMPONENT(ZBLiuGuang, engine::Behaviour, engine::Field("rangeSeconds", &ZBLiuGuang::rangeSeconds));
 
@@ -32,3 +33,6 @@ engine::Routine ZBLiuGuang::StartAnim() {
   if (!missing.empty())
     engine::Log::Warning("ZBLiuGuang on '" + gameObject()->name() + "': no" + missing + " to play the shine with");
 }
+
+// Kept from the game's scripts; tests reach it through the test kit.
+HOSTWERK_WRAP(ZBLiuGuang, script::TestOnly) { cls.savedFields(); }

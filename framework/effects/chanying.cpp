@@ -17,6 +17,7 @@
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/SkinnedMeshRenderer.h"
+#include "script/ClassBuilder.h"
 
 HOSTWERK_COMPONENT(chanying, engine::Behaviour, engine::Field("meshs", &chanying::meshs),
                    engine::Field("material", &chanying::material), engine::Field("eulerAngle", &chanying::eulerAngle),
@@ -107,3 +108,6 @@ Routine chanying::xiaosan(Ref<MeshFilter> shuru) {
     co_await WaitForEndOfFrame{};
   }
 }
+
+// Kept from the game's scripts; tests reach it through the test kit.
+HOSTWERK_WRAP(chanying, script::TestOnly) { cls.savedFields(); }

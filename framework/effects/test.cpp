@@ -7,6 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/SavedFields.h"
 #include "engine/core/Transform.h"
+#include "script/ClassBuilder.h"
 
 HOSTWERK_COMPONENT(test, engine::Behaviour, engine::Field("cube", &test::cube), engine::Field("sphere", &test::sphere));
 
@@ -31,3 +32,6 @@ void test::Update() {
   c->LookAt(s->position() + engine::Vector3{0, 0.5f, 0});
   engine::Log::Info("==" + Components(c->rotation()));
 }
+
+// Kept from the game's scripts; tests reach it through the test kit.
+HOSTWERK_WRAP(test, script::TestOnly) { cls.savedFields(); }

@@ -23,10 +23,14 @@
 #include "framework/effects/MeshRenderOrder.h"
 #include "framework/effects/ShowFps.h"
 #include "framework/effects/SpeedLine.h"
+#include "framework/effects/UVAnim.h"
+#include "framework/effects/chanying.h"
 #include "framework/effects/test.h"
 #include "framework/facade/AppFacade.h"
 #include "framework/facade/ManagerName.h"
 #include "framework/scripting/LuaManager.h"
+#include "script/Binding.h"
+#include "script/LuaState.h"
 
 using namespace engine;
 
@@ -200,6 +204,30 @@ TEST_F(SmallEffectsTest, TheDiagnosticLogsTheRotationBeforeAndAfterTurning) {
   Player::Step(1.0f / 30);
   EXPECT_EQ(log.Texts(LogLevel::Info).size(), 4u) << "nothing to face: nothing logged, nothing thrown";
   EXPECT_TRUE(log.Texts(LogLevel::Error).empty());
+}
+
+// The effects are kept from the game's scripts; a machine made with the test kit reaches their
+// saved fields.
+TEST(EffectsWithTheTestKit, OnlyTheKitsMachineSeesTheEffectsAndTheirSavedFields) {
+  engine::ProcessState::ResetAll();
+  GameObject* go = GameObject::Create("Water");
+  auto* anim = go->AddComponent<UVAnim>();
+  anim->xSpeed = 0.25f;
+  go->AddComponent<MeshRenderOrder>();
+  constexpr const char* kLook = "return type(UVAnim) .. ' ' .. type(MeshRenderOrder) .. ' ' .. type(chanying)";
+  {
+    script::LuaState vm;
+    EXPECT_EQ(vm.DoString(kLook, "test").at(0).AsString(), "nil nil nil");
+  }
+  script::Binding::SetTestKit(true);
+  {
+    script::LuaState vm;
+    EXPECT_EQ(vm.DoString(kLook, "test").at(0).AsString(), "table table table");
+    vm.DoString("local a = GameObject.Find('Water'):GetComponent('UVAnim'); a.ySpeed = a.xSpeed * 2", "test");
+    EXPECT_EQ(anim->ySpeed, 0.5f);
+  }
+  script::Binding::SetTestKit(false);
+  engine::ProcessState::ResetAll();
 }
 
 }  // namespace
