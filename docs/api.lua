@@ -1566,6 +1566,9 @@ function TestKit.TapObject(p1) end
 ---@return TestKitDraw?[]
 function TestKit.DrawList() end
 
+---@param p1 string
+function TestKit.Screenshot(p1) end
+
 TestKit.Frames = function(...) end
 
 TestKit.Until = function(...) end

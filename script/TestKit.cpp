@@ -7,12 +7,14 @@
 #include <unordered_map>
 
 #include "engine/core/GameObject.h"
+#include "engine/io/AtomicFile.h"
 #include "engine/core/ProcessState.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
 #include "engine/render/FrameRecord.h"
 #include "engine/render/Material.h"
 #include "engine/render/NullRenderer.h"
+#include "engine/render/RenderBackend.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Shader.h"
 #include "engine/render/Sprite.h"
@@ -149,6 +151,18 @@ void AddCanvas(const engine::Canvas& canvas, const engine::DrawRecord& d, engine
 
 }  // namespace
 
+void TestKit::Screenshot(const std::string& path) {
+  if (path.empty()) throw std::invalid_argument("TestKit.Screenshot: no file name");
+  engine::Texture2D image(0, 0);
+  if (!engine::RenderBackend::current().ReadScreen(image))
+    throw std::runtime_error("TestKit.Screenshot: nothing draws pixels (run the player with --renderer gl)");
+  try {
+    engine::AtomicFile::Write(path, image.EncodeToPNG(), true);
+  } catch (const std::exception& e) {
+    throw std::runtime_error("TestKit.Screenshot: cannot write " + path + ": " + e.what());
+  }
+}
+
 std::vector<std::shared_ptr<TestKit::Draw>> TestKit::DrawList() {
   engine::NullRenderer* record = engine::NullRenderer::Installed();
   if (!record) throw std::runtime_error("TestKit.DrawList: the render backend keeps no frame record");
@@ -236,6 +250,7 @@ HOSTWERK_BIND_AS(script::TestKit, "TestKit", script::TestOnly) {
       .method("Cancel", &TestKit::Cancel)
       .method("TapObject", &TestKit::TapObject)
       .method("DrawList", &TestKit::DrawList)
+      .method("Screenshot", &TestKit::Screenshot)
       .script(kWaits);
 }
 

@@ -56,6 +56,9 @@ class TestKit {
   // renderer, or each active graphic of a canvas in the order of the hierarchy. Throws when no
   // frame record is kept (no null renderer) or no frame was drawn yet.
   static std::vector<std::shared_ptr<Draw>> DrawList();
+  // Writes the screen as drawn so far to `path` as a PNG (a temporary file renamed over it).
+  // Throws when the backend draws no pixels (the null renderer) or the file cannot be written.
+  static void Screenshot(const std::string& path);
 
   // The screen rectangle, in pixels, of a UI element: its corners through its canvas's camera
   // (none for an overlay canvas).

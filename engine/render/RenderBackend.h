@@ -9,6 +9,8 @@
 
 namespace engine {
 
+class Texture2D;
+
 // How the device's clip space differs from the engine's (y up, depth -1..1).
 enum class ProjectionConvention {
   // The same as the engine's: nothing to convert.
@@ -31,6 +33,9 @@ class RenderBackend {
   // A label of the immediate-mode GUI (GUI.h), drawn over everything of `frame`; the record
   // lives only for the call. A backend without text drawing leaves it.
   virtual void DrawLabel(int frame, const LabelRecord& label) {}
+  // The screen as drawn so far into `out` (resized to it), opaque, row 0 at the bottom; false,
+  // and `out` untouched, for a backend that draws no pixels.
+  virtual bool ReadScreen(Texture2D& out) { return false; }
 
   // The installed backend; a null renderer unless another was installed.
   static RenderBackend& current();

@@ -666,7 +666,7 @@ void GLRenderer::EndFrame(int frame) {
   }
 }
 
-void GLRenderer::ReadScreen(Texture2D& out) {
+bool GLRenderer::ReadScreen(Texture2D& out) {
   Impl& g = *impl_;
   eglMakeCurrent(g.display, EGL_NO_SURFACE, EGL_NO_SURFACE, g.context);
   g.EnsureScreen();
@@ -676,6 +676,7 @@ void GLRenderer::ReadScreen(Texture2D& out) {
   for (Color32& p : pixels) p.a = 255;
   out.Resize(g.width, g.height);
   out.SetPixels32(std::move(pixels));
+  return true;
 }
 
 void GLRenderer::SetFontPath(std::string path) { FontPathSetting() = std::move(path); }

@@ -32,7 +32,7 @@ class GLRenderer final : public RenderBackend {
   void EndFrame(int frame) override;
 
   // The screen as drawn so far into `out` (resized to it), opaque, row 0 at the bottom.
-  void ReadScreen(Texture2D& out);
+  bool ReadScreen(Texture2D& out) override;
   // The font texts are drawn with; GlyphAtlas::kDefaultFontPath unless set. Read when the first
   // text is drawn: a font that cannot be used is reported once, and texts are left out.
   static void SetFontPath(std::string path);

@@ -630,6 +630,34 @@ TEST(Player, ScreenshotOfAFrameShowsTheLoadingPanel) {
     EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
 }
 
+// A test script takes its own screenshots when something draws pixels; with the null renderer
+// the call is an error the test reports.
+TEST(Player, TestKitScreenshotWritesTheDrawnScreenOnlyWhenABackendDraws) {
+  TempDir data;
+  TempDir game;
+  const std::string apk = GamePackage(game, {{"Main.lua", kKitMain}});
+  const std::string shot = (data / "kit.png").string();
+  game.Write("shot.lua", "return { shot = function() TestKit.Frames(2); TestKit.Screenshot(\"" + shot + "\") end }");
+  const std::string tests = (game / "shot.lua").string();
+  PlayerRun drawn = Player({"--package", apk, "--data", data.path().string(), "--renderer", "gl", "--test", tests});
+  EXPECT_EQ(drawn.status, 0) << drawn.out << drawn.err;
+  EXPECT_TRUE(HasLine(drawn, "ok 1 shot")) << drawn.out;
+  engine::Texture2D image(0, 0);
+  const std::string bytes = data.Read("kit.png");
+  ASSERT_TRUE(image.LoadImage({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()})) << image.lastError();
+  EXPECT_EQ(image.width(), 1280);
+  EXPECT_EQ(image.height(), 720);
+
+  std::filesystem::remove(shot);
+  PlayerRun null = Player({"--package", apk, "--data", data.path().string(), "--test", tests});
+  EXPECT_EQ(null.status, 9) << null.out << null.err;
+  bool said = false;
+  for (const std::string& l : null.lines)
+    said = said || (l.rfind("not ok 1 shot: ", 0) == 0 && l.find("nothing draws pixels") != std::string::npos);
+  EXPECT_TRUE(said) << null.out;
+  EXPECT_FALSE(std::filesystem::exists(shot));
+}
+
 TEST(Player, ScreenshotFailuresEndTheRunWithAnError) {
   TempDir data;
   TempDir game;
