@@ -38,6 +38,7 @@
 #include "engine/io/TransferActivity.h"
 #include "engine/io/UrlFetcher.h"
 #include "engine/render/Texture2D.h"
+#include "engine/render/NullRenderer.h"
 #include "engine/render/gl/GLRenderer.h"
 #include "engine/render/gl/SDLWindow.h"
 #include "apps/common/CommandLine.h"
@@ -625,7 +626,11 @@ int main(int argc, char** argv) {
       engine::Log::Info("hostwerk-player: drawing nothing (the null renderer)");
     } else {
       gl = backend.get();
-      engine::RenderBackend::Install(std::move(backend));
+      // Under the test kit the frame record is kept as well, for TestKit.DrawList.
+      if (options.testKit)
+        engine::RenderBackend::Install(std::make_unique<engine::NullRenderer>(std::move(backend)));
+      else
+        engine::RenderBackend::Install(std::move(backend));
     }
   }
   std::optional<Screenshot> shot;

@@ -1,7 +1,9 @@
 #pragma once
 // The default render backend: draws nothing and keeps what the last few frames would have
 // drawn, newest first, for tests and tools to read. Storage is reused: once the records have
-// grown to a scene's size, a frame allocates nothing.
+// grown to a scene's size, a frame allocates nothing. Given a drawing backend, it keeps the
+// same record and hands every call on to it (a test that reads what is drawn, and sees it).
+#include <memory>
 #include <vector>
 
 #include "engine/render/RenderBackend.h"
@@ -13,12 +15,15 @@ class NullRenderer final : public RenderBackend {
   static constexpr int kFramesKept = 4;
 
   explicit NullRenderer(ProjectionConvention convention = ProjectionConvention::Identity);
+  // Records, and draws with `drawing` (its conventions are the record's).
+  explicit NullRenderer(std::unique_ptr<RenderBackend> drawing);
 
   ProjectionConvention convention() const override { return convention_; }
   void set_convention(ProjectionConvention c) { convention_ = c; }
   void DrawPass(int frame, const CameraPass& pass) override;
   void EndFrame(int frame) override;
   void DrawLabel(int frame, const LabelRecord& label) override;
+  bool ReadScreen(Texture2D& out) override { return drawing_ && drawing_->ReadScreen(out); }
 
   // Frames kept, at most kFramesKept; a frame that drew no pass is kept too.
   int frameCount() const { return kept_; }
@@ -36,6 +41,7 @@ class NullRenderer final : public RenderBackend {
   FrameRecord& Open(int frame);
 
   ProjectionConvention convention_;
+  std::unique_ptr<RenderBackend> drawing_;  // may be null
   std::vector<FrameRecord> ring_;
   int newest_ = -1;  // index into ring_
   int kept_ = 0;

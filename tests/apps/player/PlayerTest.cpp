@@ -637,7 +637,9 @@ TEST(Player, TestKitScreenshotWritesTheDrawnScreenOnlyWhenABackendDraws) {
   TempDir game;
   const std::string apk = GamePackage(game, {{"Main.lua", kKitMain}});
   const std::string shot = (data / "kit.png").string();
-  game.Write("shot.lua", "return { shot = function() TestKit.Frames(2); TestKit.Screenshot(\"" + shot + "\") end }");
+  // Under the kit the drawing backend keeps the frame record too: the draw list is there.
+  game.Write("shot.lua", "return { shot = function() TestKit.Frames(2); assert(#TestKit.DrawList() > 0, 'no draws'); "
+                         "TestKit.Screenshot(\"" + shot + "\") end }");
   const std::string tests = (game / "shot.lua").string();
   PlayerRun drawn = Player({"--package", apk, "--data", data.path().string(), "--renderer", "gl", "--test", tests});
   EXPECT_EQ(drawn.status, 0) << drawn.out << drawn.err;
